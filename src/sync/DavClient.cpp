@@ -1,9 +1,9 @@
 #include "sync/DavClient.h"
 
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <QCryptographicHash>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -86,29 +86,37 @@ DavClient::Reply DavClient::request(const QByteArray& verb, const QUrl& startUrl
             req.setRawHeader("Content-Type", "application/xml; charset=utf-8");
 
         QNetworkReply* reply = m_network->sendCustomRequest(req, verb, body);
-        QEventLoop loop;
+        QObject waiting; // ends the connections below with the wait
         QTimer deadline;
         deadline.setSingleShot(true);
+        bool finished = false;
         bool timedOut = false;
         bool tooLarge = false;
-        QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { timedOut = true; reply->abort(); });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+        QObject::connect(&deadline, &QTimer::timeout, &waiting, [&] { timedOut = true; reply->abort(); });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &waiting, [&](qint64 received, qint64) {
             if (received > m_settings.maxResponseBytes) {
                 tooLarge = true;
                 reply->abort();
             }
         });
-        QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) {
+        QObject::connect(reply, &QNetworkReply::sslErrors, &waiting, [&](const QList<QSslError>& errors) {
             const QByteArray der = reply->sslConfiguration().peerCertificate().toDer();
             result.peerFingerprint = DavCertificateFingerprint(der);
             if (!m_settings.trustedFingerprint.isEmpty()
                 && m_settings.trustedFingerprint.compare(result.peerFingerprint, Qt::CaseInsensitive) == 0)
                 reply->ignoreSslErrors(errors);
         });
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply, &QNetworkReply::finished, &waiting, [&] { finished = true; });
         deadline.start(m_settings.timeoutMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const bool answered = ServerWaitWindow::awaitEvents([&] { return finished; }, url.host());
         reply->deleteLater();
+        if (!answered) {
+            // the user stopped waiting: the request is dropped, and whatever
+            // called it ends too rather than wait for the next one
+            QObject::disconnect(reply, nullptr, &waiting, nullptr);
+            reply->abort();
+            throw PeerWaitCancelled(url.host());
+        }
 
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         m_credentialsRefused = m_credentialsRefused || result.status == 401;

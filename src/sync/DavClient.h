@@ -30,8 +30,10 @@ struct DavAccountSettings
     qint64 maxResponseBytes = 32 * 1024 * 1024; // a bigger answer is refused
 };
 
-// A CalDAV/CardDAV client over Qt Network. Calls are synchronous: each runs
-// a local event loop until the answer, an error or the time-out. Credentials
+// A CalDAV/CardDAV client over Qt Network. Calls are synchronous: each lets
+// the thread's events through until the answer, an error or the time-out;
+// on the interface thread the server wait window comes after its delay, and
+// its Cancel drops the request and throws PeerWaitCancelled. Credentials
 // go only to the account's own scheme, host and port: a redirect elsewhere is
 // refused. Errors come back as text for the user, never with the password.
 class DavClient

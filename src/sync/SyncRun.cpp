@@ -1086,6 +1086,10 @@ QString SyncRun::summary(const SyncCounters& c)
         s = TranslateText(QStringLiteral("No chosen folder was found in the account: nothing was synchronized, and the "
                                          "time of the last synchronization stays as it was."))
             + u'\n' + u' ' + u'\n';
+    else if (c.cancelled)
+        s = TranslateText(QStringLiteral("The synchronization was cancelled: what is counted below was brought across, "
+                                         "the rest was not; the next synchronization starts from the same time."))
+            + u'\n' + u' ' + u'\n';
     else
         s = TranslateText(QStringLiteral("Synchronization complete.")) + u'\n' + u' ' + u'\n';
     s += TranslateText(QStringLiteral("Impored from Outlook:")) + u'\n'

@@ -66,6 +66,7 @@ struct SyncCounters
     int seriesExported = 0; // repeating items written back without their times
     int foldersReached = 0; // chosen folders the account has
     bool noFolder = false;  // folders were chosen but none was reached: nothing synchronised
+    bool cancelled = false; // the user stopped the run while it waited for the server
     QStringList problems; // items that could not be read or written
     // The earliest change that could not be brought across (a database
     // change not written to the server, a server item not taken in): the

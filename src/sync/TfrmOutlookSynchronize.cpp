@@ -9,6 +9,7 @@
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -394,10 +395,18 @@ void TfrmOutlookSynchronize::btnOKClick()
         for (QWidget* w : {static_cast<QWidget*>(btnOK), static_cast<QWidget*>(btnCancel), static_cast<QWidget*>(btnStart)})
             w->setEnabled(true);
     });
-    {
+    try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         run.run(since());
+    } catch (const PeerWaitCancelled& cancelled) {
+        // what was brought across until then stays, each item whole; the
+        // time of the last run stays, so that the next one reads the rest
+        SyncCounters done = run.counters();
+        done.cancelled = true;
+        lblStatus->setText(cancelled.message());
+        ShowMessageDlg(cancelled.message() + u'\n' + SyncRun::summary(done), mtWarning, msgButtons({mbOK}), 0);
+        return;
     }
     if (run.counters().noFolder) {
         // nothing was read or written: the window of changes stays open for the next run

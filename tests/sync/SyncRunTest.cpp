@@ -2,8 +2,11 @@
 
 #include "core/MessageBoxRecorder.h"
 #include "core/RightsFixture.h"
+#include "core/SystemSettings.h"
+#include "core/services/IMainWindow.h"
 #include "core/registry/SyncFolderRegistry.h"
 #include "platform/i18n/Dictionary.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
 #include "support/FakeKeyring.h"
 #include "support/ServerProxy.h"
@@ -1352,4 +1355,144 @@ TEST_F(SyncRunTest, WhatALinkedItemLeavesOutStaysAsStored)
     EXPECT_EQ(c.tasksImported, 1) << SyncRun::summary(c).toStdString();
     EXPECT_EQ(stored(600), QStringLiteral("Quarterly report moved|80|50"));
     EXPECT_EQ(stored(601), QStringLiteral("Board meeting moved|60|30"));
+}
+
+namespace {
+
+// The status bar of the program's main window, for a step taken as the run
+// says what it does next.
+struct StatusBarWatch : IMainWindow
+{
+    StatusBarWatch() { SetMainWindow(this); }
+    ~StatusBarWatch() override { SetMainWindow(nullptr); }
+    QWidget* Window() override { return nullptr; }
+    const TSystemSettings& SystemSettings() const override { return settings; }
+    bool OpenSection(const QString&, const TSectionRequest&) override { return false; }
+    bool OpenContacts(int, int) override { return false; }
+    void SetStatusText(const QString& text) override
+    {
+        if (onText)
+            onText(text);
+    }
+    void SetStatusProgress(int, int) override {}
+    TSystemSettings settings;
+    std::function<void(const QString&)> onText;
+};
+
+// Clicks Cancel in the server wait window as soon as it shows, as the user
+// does, and keeps the text it showed.
+class CancelTheServerWait
+{
+public:
+    CancelTheServerWait()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start();
+    }
+    int clicks = 0;
+    QString shown;
+
+private:
+    void look()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QLatin1String("ServerWaitWindow") || !w->isVisible() || w->property("clicked").toBool())
+                continue;
+            w->setProperty("clicked", true);
+            shown = w->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text();
+            ++clicks;
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        }
+    }
+    QTimer m_timer;
+};
+
+} // namespace
+
+// A calendar server that takes the request and answers nothing: the wait
+// window comes, and its Cancel ends the run there. The item taken in before
+// stays whole, the one under way is not half in the database, the summary
+// says how far the run came, and the next run starts from the same time and
+// brings across the rest, once.
+TEST_F(SyncRunTest, ASilentServerShowsTheWaitWindowAndCancelEndsTheRunWithWhatWasDoneWhole)
+{
+    TempAppDir app;
+    ServerProxy relay(QStringLiteral("127.0.0.1"), m_server.url().port());
+    QUrl relayed = m_server.url();
+    relayed.setPort(relay.port());
+    FakeKeyring keyring;
+    keyring.entries.insert(QStringLiteral("calendar-account:%1@%2").arg(RadicaleServer::kUser, relayed.host()),
+                           RadicaleServer::kPassword);
+    SetLoginKeyring(&keyring);
+    const auto restore = qScopeGuard([] { SetLoginKeyring(nullptr); });
+    RegisterSyncModule();
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_EQ(m_server.put("/anna/todo/a.ics", ics("VTODO", "a", "First task", {}, now.addSecs(-20)), "text/calendar"), 201);
+    ASSERT_EQ(m_server.put("/anna/todo/b.ics", ics("VTODO", "b", "Second task", {}, now.addSecs(-10)), "text/calendar"), 201);
+    QString lastRun;
+    {
+        IniFile ini(TfrmOutlookSynchronize::settingsFile());
+        ini.writeString("Main", "AccountAddress", relayed.toString());
+        ini.writeString("Main", "AccountUser", RadicaleServer::kUser);
+        ini.writeString("Main", "SyncFolders", relayed.resolved(QUrl("/anna/todo/")).toString());
+        for (const char* off : {"dxContactsOT", "dxappOT", "dxappTO", "dxTaskTO"})
+            ini.writeBool("Main", off, false);
+        const char* states[] = {"edtNotStarted", "edtInProgress", "edtComplete", "edtWaiting", "edtDeffered"};
+        for (int i = 0; i < 5; ++i)
+            ini.writeInteger("Main", states[i], i + 1);
+        ini.writeInteger("Main", "dxTaskType", 1);
+        ini.writeDateTime("Main", "LastSyncTime", now.addSecs(-3600));
+        lastRun = ini.readString("Main", "LastSyncTime", QString());
+    }
+    const auto tasks = [&](const char* name) {
+        return value(QStringLiteral("select count(*) from cm_Task where Name = '%1'").arg(QLatin1String(name))).toInt();
+    };
+
+    // the server falls silent as the run turns to the second item
+    StatusBarWatch statusBar;
+    statusBar.onText = [&](const QString& text) {
+        if (text.contains("item 2 of 2"))
+            relay.setSilent(true);
+    };
+    CancelTheServerWait user;
+    MessageBoxRecorder boxes;
+    TfrmOutlookSynchronize dialog;
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    EXPECT_EQ(user.clicks, 1) << "the wait window showed once, and its Cancel ended the run";
+    EXPECT_TRUE(user.shown.contains(relayed.host())) << user.shown.toStdString();
+    ASSERT_EQ(boxes.texts().size(), 1);
+    const QString said = boxes.texts().first();
+    EXPECT_TRUE(said.startsWith(TranslateText(QStringLiteral("msgPeerWaitCancelled"), relayed.host()))) << said.toStdString();
+    EXPECT_TRUE(said.contains("was cancelled: what is counted below was brought across")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Tasks: 1 of 2")) << said.toStdString();
+    EXPECT_FALSE(said.contains("Synchronization complete")) << said.toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(tasks("First task"), 1);
+    EXPECT_EQ(tasks("Second task"), 0) << "the item under way is not half taken in";
+    EXPECT_EQ(IniFile(TfrmOutlookSynchronize::settingsFile()).readString("Main", "LastSyncTime", QString()), lastRun);
+
+    // the settings page asks the same server for its folders: the same window, the same Cancel
+    try {
+        GetSyncFolderLister()(relayed.toString(), RadicaleServer::kUser, false);
+        ADD_FAILURE() << "the folders were listed from a silent server";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), TranslateText(QStringLiteral("msgPeerWaitCancelled"), relayed.host()));
+    }
+    EXPECT_EQ(user.clicks, 2);
+
+    // the next run, from the same time, brings the rest across and nothing twice
+    relay.setSilent(false);
+    dialog.reject();
+    SyncState state(TfrmOutlookSynchronize::settingsFile());
+    DavAccountSettings account = TfrmOutlookSynchronize::readAccount();
+    account.password = RadicaleServer::kPassword;
+    SyncAccount sync(account);
+    SyncRun run(sync, TfrmOutlookSynchronize::readOptions(), state);
+    run.run(IniFile(TfrmOutlookSynchronize::settingsFile()).readDateTime("Main", "LastSyncTime", QDateTime()));
+    EXPECT_EQ(run.counters().tasksImported, 1) << SyncRun::summary(run.counters()).toStdString();
+    EXPECT_EQ(tasks("First task"), 1);
+    EXPECT_EQ(tasks("Second task"), 1);
+    EXPECT_EQ(user.clicks, 2);
 }

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,11 @@
 #include <thread>
 
 namespace vcrm {
+
+PeerWaitCancelled::PeerWaitCancelled(const QString& server)
+    : Error(TranslateText(QStringLiteral("msgPeerWaitCancelled"), server))
+{
+}
 
 ServerWaitWindow::ServerWaitWindow(int delayMs, int lockDelayMs)
     : m_delayMs(delayMs)
@@ -131,6 +137,31 @@ bool ServerWaitWindow::awaitPeer(std::function<void()> work, const QString& serv
         if (window->peerWaiting(waited.elapsed(), server))
             return false;
     }
+}
+
+bool ServerWaitWindow::awaitEvents(const std::function<bool()>& done, const QString& server)
+{
+    auto* window = pg::watchesThisThread() ? dynamic_cast<ServerWaitWindow*>(pg::answerMonitor()) : nullptr;
+    // wakes the wait below now and then, so that the window comes in time
+    QTimer look;
+    if (window)
+        look.start(20);
+    QElapsedTimer waited;
+    waited.start();
+    bool watched = false;
+    const auto ended = qScopeGuard([&] {
+        if (watched)
+            window->waitEnded();
+    });
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        if (!window || done())
+            continue;
+        watched = true;
+        if (window->peerWaiting(waited.elapsed(), server))
+            return false;
+    }
+    return true;
 }
 
 bool ServerWaitWindow::showWaiting(const QString& text)

@@ -2,6 +2,7 @@
 
 #include "platform/db/PgText.h"
 #include "platform/db/SqliteLockWait.h"
+#include "platform/util/Error.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -10,6 +11,13 @@
 #include <functional>
 
 namespace vcrm {
+
+// A wait for a network peer that the user cancelled in the wait window.
+class PeerWaitCancelled : public Error
+{
+public:
+    explicit PeerWaitCancelled(const QString& server);
+};
 
 // The small window that says the database server has not answered yet, with
 // its Cancel button. Installed as the statements' answer monitor (PgText.h),
@@ -52,6 +60,15 @@ public:
     // work is thrown here. Elsewhere than on the watched interface thread,
     // and in a program without this window, the work just runs.
     static bool awaitPeer(std::function<void()> work, const QString& server);
+
+    // Waits until `done` holds, for an answer that reaches the interface
+    // thread through its own events (a network reply): meanwhile events go
+    // through, input aside, and after `delayMs` this window says that
+    // `server` has not answered yet. Returns false when Cancel was clicked:
+    // the caller abandons what it waited for. Elsewhere than on the watched
+    // interface thread, and in a program without this window, events go
+    // through until `done`.
+    static bool awaitEvents(const std::function<bool()>& done, const QString& server);
 
     // The program's window, installed as the answer monitor and the lock
     // wait's monitor when the first database connection of a program with
