@@ -1,4 +1,7 @@
 #include "app/ProgramModules.h"
+#include "platform/store/IniFile.h"
+#include "sync/TfrmOutlookSynchronize.h"
+#include <QTcpServer>
 #include "app/ModalDriver.h"
 #include "app/StartupRun.h"
 #include "../site/LoopbackSite.h"
@@ -707,6 +710,69 @@ TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenu
                                    "vcrm::TdictEmailTemplate", "vcrm::TfrmOutlookSynchronize",
                                    "vcrm::TdictEmailRules"}));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// A calendar server that takes the connection and answers nothing, reached
+// through the program's own command: the wait window comes over the
+// synchronisation, its Cancel ends the run, and the program says so and how
+// far the run came; the time of the last run stays for the next.
+TEST_F(ProgramStartupTest, ASilentCalendarServerShowsTheWaitWindowAndCancelEndsTheSynchronisation)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString host = QStringLiteral("127.0.0.1");
+    const QString address = QStringLiteral("http://%1:%2/").arg(host).arg(silent.serverPort());
+    m_keyring.entries.insert(QStringLiteral("calendar-account:anna@%1").arg(host), QStringLiteral("s3cret"));
+    QString lastRun;
+    {
+        IniFile ini(TfrmOutlookSynchronize::settingsFile());
+        ini.writeString("Main", "AccountAddress", address);
+        ini.writeString("Main", "AccountUser", "anna");
+        ini.writeString("Main", "SyncFolders", address + QStringLiteral("anna/todo/"));
+        for (const char* off : {"dxContactsOT", "dxappOT", "dxappTO", "dxTaskTO", "dxEmailOT"})
+            ini.writeBool("Main", off, false);
+        const char* states[] = {"edtNotStarted", "edtInProgress", "edtComplete", "edtWaiting", "edtDeffered", "dxTaskType"};
+        for (int i = 0; i < 6; ++i)
+            ini.writeInteger("Main", states[i], i + 1);
+        ini.writeDateTime("Main", "LastSyncTime", QDateTime::currentDateTime().addDays(-1));
+        lastRun = ini.readString("Main", "LastSyncTime", QString());
+    }
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    QPointer<QDialog> synchronisation;
+    driver.onOther = [&](QWidget* window) {
+        if (window->objectName() == QLatin1String("ServerWaitWindow"))
+            return;
+        synchronisation = qobject_cast<QDialog*>(window);
+        ASSERT_TRUE(synchronisation);
+        // the run, then the dialog closed once its box is answered
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        dismissWindow(window);
+    };
+    QString waitText;
+    QTimer user; // clicks the wait window's Cancel as soon as it shows
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("ServerWaitWindow") && w->isVisible() && waitText.isEmpty()) {
+                waitText = w->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text();
+                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            }
+    });
+    user.start();
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QAction* command = frmMain->Command(QStringLiteral("Synchronize with Outlook"));
+    ASSERT_NE(command, nullptr);
+    command->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.messages.isEmpty() && !synchronisation; }, 60000))
+        << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(waitText.contains(host)) << waitText.toStdString();
+    ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.first().startsWith(TranslateText(QStringLiteral("msgPeerWaitCancelled"), host)))
+        << driver.messages.first().toStdString();
+    EXPECT_TRUE(driver.messages.first().contains(QStringLiteral("was cancelled: what is counted below")))
+        << driver.messages.first().toStdString();
+    EXPECT_EQ(IniFile(TfrmOutlookSynchronize::settingsFile()).readString("Main", "LastSyncTime", QString()), lastRun);
 }
 
 TEST_F(ProgramStartupTest, TheCompaniesButtonOpensTheCompanyListOfTheUser)

@@ -1469,8 +1469,9 @@ TEST_F(SyncRunTest, ASilentServerShowsTheWaitWindowAndCancelEndsTheRunWithWhatWa
     EXPECT_TRUE(said.contains("Tasks: 1 of 2")) << said.toStdString();
     EXPECT_FALSE(said.contains("Synchronization complete")) << said.toStdString();
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(tasks("First task"), 1);
-    EXPECT_EQ(tasks("Second task"), 0) << "the item under way is not half taken in";
+    // the server lists its items in no set order: one was taken in whole,
+    // the one under way not at all
+    EXPECT_EQ(tasks("First task") + tasks("Second task"), 1) << "the item under way is not half taken in";
     EXPECT_EQ(IniFile(TfrmOutlookSynchronize::settingsFile()).readString("Main", "LastSyncTime", QString()), lastRun);
 
     // the settings page asks the same server for its folders: the same window, the same Cancel
