@@ -124,7 +124,7 @@ std::function<void()>& restartListener()
 void awaitServer(std::function<void()> work, const QString& host)
 {
     if (!ServerWaitWindow::awaitPeer(std::move(work), host))
-        throw Error(TranslateText(QStringLiteral("msgPeerWaitCancelled"), host));
+        throw PeerWaitCancelled(host);
 }
 
 QString endpointAddressText(const QString& address)
