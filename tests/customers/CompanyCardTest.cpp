@@ -939,10 +939,7 @@ TEST_F(CompanyCard, AFullNameGivenWithTheKeyboardOrTheMouseNoLongerFollowsTheNam
         {"untouched: it follows", 100, [](QLineEdit*) {}, "Renamed"},
         {"typed", 101, [](QLineEdit* box) { type(box, QStringLiteral("Typed Ltd")); }, "Typed Ltd"},
         {"pasted with the mouse", 102,
-         [](QLineEdit* box) {
-             box->selectAll();
-             EXPECT_TRUE(pasteWithTheMouse(box, QStringLiteral("Pasted Ltd")));
-         },
+         [](QLineEdit* box) { EXPECT_TRUE(pasteWithTheMouse(box, QStringLiteral("Pasted Ltd"))); },
          "Pasted Ltd"},
     };
     TfmCompany& f = open();
