@@ -1,14 +1,17 @@
-// Every section's edit dialog and every dictionary's, opened with the mouse
-// on a record its window lists: a text the user pastes into a box with the
-// mouse alone is his own as much as a typed one. Each text box is given its
-// own text by the box's menu, then each gets a word pasted and a letter typed
-// at its end; every box's field holds what was given to it, whatever was
-// given to the others after it (a box that follows another while the user
-// has not given it a text of his own stops following at the paste).
+// Every section's edit dialog, every detail page's and every dictionary's,
+// opened with the mouse on a record its window lists: a text the user pastes
+// into a box with the mouse alone is his own as much as a typed one. Each
+// text box is given its own text by the box's menu, then each gets a word
+// pasted and a letter typed at its end; every box's field holds what was
+// given to it, whatever was given to the others after it (a box that follows
+// another while the user has not given it a text of his own stops following
+// at the paste).
 #include "ProgramWalk.h"
 #include "StarterProgram.h"
 
+#include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
+#include "controls/TWebTabSheet.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "framework/templates/TfmInnerTemplate.h"
@@ -91,7 +94,7 @@ protected:
 
 TEST_P(MouseEditedBoxes, ATextPastedWithTheMouseIsKeptWhateverIsTypedElsewhere)
 {
-    addWalkedRecords();
+    addEditedRecords();
     // texts the cards keep in step with the name while they are equal
     exec(QStringLiteral("update cm_Company set FullName = Name"));
     exec(QStringLiteral("update cm_Contact set Dear = Name"));
@@ -135,6 +138,17 @@ TEST_P(MouseEditedBoxes, ATextPastedWithTheMouseIsKeptWhateverIsTypedElsewhere)
             continue;
         section = button;
         QTest::mouseClick(edit, Qt::LeftButton);
+        // the rows of its detail pages
+        TWebPageControl* details = sectionDetails(current);
+        for (int i = 0; details && i < details->pageCount(); ++i) {
+            details->setActivePage(details->page(i));
+            for (QAbstractButton* pageEdit : details->page(i)->findChildren<QAbstractButton*>())
+                if (pageEdit->objectName().startsWith(QLatin1String("btnEdit")) && pageEdit->isVisible()
+                    && pageEdit->isEnabled()) {
+                    section = button + u'.' + details->page(i)->objectName();
+                    QTest::mouseClick(pageEdit, Qt::LeftButton);
+                }
+        }
     }
     auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
     ASSERT_NE(dictionaries, nullptr);
@@ -144,7 +158,9 @@ TEST_P(MouseEditedBoxes, ATextPastedWithTheMouseIsKeptWhateverIsTypedElsewhere)
                 dictionary->trigger();
 
     std::cout << "walked: " << walked.join(u' ').toStdString() << std::endl;
-    for (const char* dialog : {"vcrm::TfrmCompanyEdit", "vcrm::TfrmContactEdit"})
+    for (const char* dialog : {"vcrm::TfrmCompanyEdit", "vcrm::TfrmContactEdit", "vcrm::TfrmTaskEdit",
+                               "vcrm::TfrmSaleEdit", "vcrm::TfrmMarketingEdit", "vcrm::TfrmProductEdit",
+                               "vcrm::TfrmDocumentEdit", "vcrm::TfrmProcessEdit"})
         EXPECT_EQ(walked.filter(QLatin1String(dialog)).size(), 1) << dialog;
     EXPECT_GT(withBoxes, 10) << "the dialogs' text boxes were found";
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
