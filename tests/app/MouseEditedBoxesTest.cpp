@@ -68,6 +68,11 @@ protected:
                                   .arg(where, QLatin1String(after), boxes[i]->objectName(), held, wanted[i]);
             }
         };
+        // each box shows its field whole, also a text longer than its size
+        for (QLineEdit* box : boxes)
+            if (const Field* field = FieldBinding::of(box)->field(); field && box->text() != field->asString())
+                faults << QStringLiteral("%1: %2 shows \"%3\" of \"%4\"")
+                              .arg(where, box->objectName(), box->text(), field->asString());
         // each box's text replaced, then a word added at its end: a box
         // pasted into before another is pasted into again
         for (int i = 0; i < boxes.size(); ++i) {
@@ -98,6 +103,10 @@ TEST_P(MouseEditedBoxes, ATextPastedWithTheMouseIsKeptWhateverIsTypedElsewhere)
     // texts the cards keep in step with the name while they are equal
     exec(QStringLiteral("update cm_Company set FullName = Name"));
     exec(QStringLiteral("update cm_Contact set Dear = Name"));
+    // the file database keeps a text longer than its column declares, as an
+    // older version or an import may have written it
+    if (!m_db.connection().dialect().isServer())
+        exec(QStringLiteral("update cm_Company set Code = '%1'").arg(QString(80, u'7')));
     ModalDriver driver(logIn);
     driver.answerShownAgain = true; // the section's dialog is kept for the next record
     QStringList faults;
