@@ -18,6 +18,7 @@
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 #include "platform/util/Refusal.h"
+#include "platform/util/TextLength.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -342,8 +343,7 @@ void TdmModify::checkTextLengths(const Connection& connection, const QString& ta
         if (size <= 0 || f->isNull())
             continue;
         // the server counts characters, a pair of surrogates as one
-        const QString text = f->asString();
-        const qsizetype length = text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
+        const qsizetype length = columnCharacters(f->asString());
         // the user shortens it and saves again: a plain message wherever it is caught
         if (length > size)
             throw Refusal(TranslateText(QStringLiteral("msgFieldValueTooLongReason"), TranslateText(f->fieldName()),

@@ -179,6 +179,9 @@ TfrmCompanyEdit::TfrmCompanyEdit(QWidget* parent)
             d->fieldByName(QStringLiteral("FullName")).setAsString(text);
     });
     edtFullName->installEventFilter(this);
+    // a full name given by the mouse (pasted from the box's menu, dropped)
+    // is the user's own as much as a typed one: the name no longer writes it
+    connect(edtFullName, &QLineEdit::textEdited, this, [this] { m_fullNameFollowsName = false; });
     edtEmail->installEventFilter(this);
     edtwww->installEventFilter(this);
     for (int i = 0; i < 3; ++i) {

@@ -11,6 +11,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
+#include "platform/util/TextLength.h"
 
 #include <QHash>
 #include <QFileInfo>
@@ -47,9 +48,11 @@ TdmEmail& module()
     return *dmEmail;
 }
 
+// What a text column of `size` characters holds of the text: all of a text
+// that fits, however many halves of surrogate pairs it is written with.
 QString cut(const QString& text, int size)
 {
-    return text.size() > size ? text.left(size) : text;
+    return columnPrefix(text, size);
 }
 
 // An address as it is stored: control characters removed (a NUL would end
@@ -199,9 +202,10 @@ void insertRecipients(Connection& c, qint64 messageId, const QList<TMessageRecip
 // The recipients text cut at the last whole address that fits the column.
 QString fittedRecipients(const QString& text)
 {
-    if (text.size() <= kRecipientsColumnSize)
+    const QString fits = columnPrefix(text, kRecipientsColumnSize);
+    if (fits.size() == text.size())
         return text;
-    const qsizetype end = text.lastIndexOf(u';', kRecipientsColumnSize - 1);
+    const qsizetype end = fits.lastIndexOf(u';');
     return end < 0 ? QString() : text.left(end + 1);
 }
 

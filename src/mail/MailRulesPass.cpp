@@ -10,6 +10,7 @@
 #include "platform/db/StatementBatch.h"
 #include "platform/db/Transaction.h"
 #include "platform/util/Error.h"
+#include "platform/util/TextLength.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -535,7 +536,7 @@ void MailRulesPass::answer(const Rule& rule, const Account& account, const Recei
     for (const QString& picture : std::as_const(pictures))
         parts.append({TMessageAttachment::Inline, QFileInfo(picture).fileName(), picture, 0});
     h.files = parts.isEmpty() ? 0 : 1;
-    saveAuto(h, parts, {{TMessageRecipient::To, to.left(255)}});
+    saveAuto(h, parts, {{TMessageRecipient::To, columnPrefix(to, 255)}});
     ++result.answers;
 }
 
@@ -545,7 +546,7 @@ void MailRulesPass::forward(const Rule&, const QString& list, const Account& acc
     QList<TMessageRecipient> recipients;
     for (const QString& a : splitPatterns(list))
         if (IsNotBlank(a))
-            recipients.append({TMessageRecipient::To, a.trimmed().left(255)});
+            recipients.append({TMessageRecipient::To, columnPrefix(a.trimmed(), 255)});
     if (recipients.isEmpty())
         return;
     TMessageHeader h = autoHeader(account, message, m_outboxId, 5);

@@ -4,6 +4,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/mail/ReceivedMessage.h"
 #include "platform/util/Error.h"
+#include "platform/util/TextLength.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -119,7 +120,7 @@ ReceivedMail ReceivedMail::From(const ReceivedMessage& message, qint64 AccountId
     for (const ReceivedRecipient& r : message.recipients())
         mail.recipients.append(
             {r.type == ReceivedRecipient::Copy ? int(TMessageRecipient::Copy) : int(TMessageRecipient::To),
-             r.address.left(255)});
+             columnPrefix(r.address, 255)});
 
     if (message.parts().isEmpty()) {
         mail.storedContent = StoredMessageContentBytes(mail.header, mail.attachments);

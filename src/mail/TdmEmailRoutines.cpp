@@ -14,6 +14,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
+#include "platform/util/TextLength.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -554,7 +555,7 @@ qint64 TdmEmail::CreateMessage(const QString& recipients, const QString& subject
         parts.append({TMessageAttachment::Inline, QFileInfo(picture).fileName(), picture, 0});
     QList<TMessageRecipient> to;
     for (const QString& address : SplitRecipients(recipients))
-        to.append({TMessageRecipient::To, address.left(kAddressSize)});
+        to.append({TMessageRecipient::To, columnPrefix(address, kAddressSize)});
     TMessageHeader header;
     header.group_id = GetSystemFolderId(showEditor ? MailGroupDrafts : MailGroupOutbox);
     header.messagedate = header.createdate = QDateTime::currentDateTime();

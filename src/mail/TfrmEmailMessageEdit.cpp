@@ -19,6 +19,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
+#include "platform/util/TextLength.h"
 #include "platform/widgets/FileDialogs.h"
 
 #include <QAbstractItemView>
@@ -62,6 +63,8 @@ namespace {
 constexpr char kFormSection[] = "EmailMessageEditForm";
 constexpr char kBarLayoutKey[] = "\\EmailForm\\BarManager27-5";
 constexpr char kBarLayoutValue[] = "State";
+// What the subject and a recipient's columns hold, in characters.
+constexpr int kSubjectSize = 255;
 constexpr int kRecipientSize = 255;
 
 std::function<QStringList(QWidget*)>& attachChooser()
@@ -943,9 +946,31 @@ bool TfrmEmailMessageEdit::FormClose()
     return storeAndRefresh();
 }
 
+// A subject or a recipient longer than its column is refused, the box
+// focused for the user to shorten: stored by its beginning, a subject would
+// lose what he wrote and a recipient would reach someone else or nobody.
+bool TfrmEmailMessageEdit::TextsFit()
+{
+    const auto refuse = [](QWidget* box, const QString& text) {
+        ShowMessageDlg(text, mtWarning, MsgButtons::OK, 0, mbOK);
+        box->setFocus();
+        return false;
+    };
+    if (const qsizetype length = columnCharacters(GetSubject().trimmed()); length > kSubjectSize)
+        return refuse(m_subject, TranslateText(QStringLiteral("msgFieldValueTooLongReason"),
+                                               TranslateText(QStringLiteral("Subject")), length, kSubjectSize)
+                                     + u' ' + TranslateText(QStringLiteral("msgShortenAndSaveAgain")));
+    for (QComboBox* box : {m_to, m_copy, m_blindCopy})
+        for (const QString& address : splitBox(box->currentText()))
+            if (const qsizetype length = columnCharacters(address); length > kRecipientSize)
+                return refuse(box, TranslateText(QStringLiteral("msgMailRecipientTooLong"), address, length,
+                                                 kRecipientSize));
+    return true;
+}
+
 bool TfrmEmailMessageEdit::storeAndRefresh()
 {
-    if (!SaveMessage())
+    if (!TextsFit() || !SaveMessage())
         return false;
     MailRefresh::instance().Post(MailRefresh::FromComposer);
     return true;
@@ -1062,7 +1087,7 @@ bool TfrmEmailMessageEdit::SaveMessage()
                                                     {m_blindCopy, TMessageRecipient::BlindCopy}};
         for (const auto& [box, type] : boxes)
             for (const QString& address : splitBox(box->currentText()))
-                recipients.append({type, address.left(kRecipientSize)});
+                recipients.append({type, address}); // their sizes were checked before
 
         // 5. the inline pictures, from a copy of the body
         std::unique_ptr<QTextDocument> body(m_content->document()->clone());

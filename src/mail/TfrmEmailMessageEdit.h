@@ -128,6 +128,7 @@ private:
     void openAnswer(int mode);
     // What closing does; false keeps the window open.
     bool FormClose();
+    bool TextsFit();
     bool storeAndRefresh();
     void restoreLayout();
     void saveLayout();

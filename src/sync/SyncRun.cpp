@@ -17,6 +17,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/util/TextLength.h"
 
 #include <QHash>
 #include <QLocale>
@@ -135,30 +136,10 @@ qint64 linkedId(const SyncItem& item)
     return ok && id > 0 ? id : 0;
 }
 
-// Characters as a column counts them: a pair of surrogates is one.
-qsizetype characters(const QString& text)
-{
-    return text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
-}
-
-// The text cut to `size` characters, never between the two halves of a
-// pair of surrogates.
-QString cutTo(const QString& text, qsizetype size)
-{
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isLowSurrogate())
-            continue; // counted with its high half, as the column counts it
-        if (++count > size)
-            return text.left(i);
-    }
-    return text;
-}
-
 // The text cut to what the field's column holds (no size: whole).
 QString fitted(const Field& field, const QString& text)
 {
-    return field.size() > 0 && characters(text) > field.size() ? cutTo(text, field.size()) : text;
+    return field.size() > 0 && columnCharacters(text) > field.size() ? columnPrefix(text, field.size()) : text;
 }
 
 // The user's words for a synchronised column in the summary.
@@ -193,7 +174,7 @@ QString columnCaption(const QString& column, bool contact)
 QString quoted(const QString& text)
 {
     constexpr qsizetype kShown = 60;
-    return QStringLiteral("\"%1\"").arg(characters(text) > kShown ? cutTo(text, kShown) + QChar(0x2026) : text);
+    return QStringLiteral("\"%1\"").arg(columnCharacters(text) > kShown ? columnPrefix(text, kShown) + QChar(0x2026) : text);
 }
 
 QString shownTime(const QDateTime& dt)
@@ -819,7 +800,7 @@ void SyncRun::putText(Field& field, const QString& text, const SyncItem& item)
         TranslateText(QStringLiteral("%1 %2: %3 has %4 characters, the database holds %5; the first %5 were stored, "
                                      "the server keeps the whole text."))
             .arg(TranslateText(QString::fromLatin1(kindWord(item))), quoted(itemName(item)),
-                 columnCaption(field.fieldName(), contact), QString::number(characters(text)),
+                 columnCaption(field.fieldName(), contact), QString::number(columnCharacters(text)),
                  QString::number(field.size())));
 }
 

@@ -316,6 +316,7 @@ TfrmTaskEdit::TfrmTaskEdit(QWidget* parent)
         CompanyFollowsProject = false;
         copyName(edtCompany, "CompanyName");
     });
+    edtCompany->installEventFilter(this);
     connect(edtProcess_id, &QComboBox::activated, this, [this] {
         copyName(edtProcess_id, "ProcessName");
         LoadProcessItems();
@@ -349,6 +350,15 @@ QComboBox* TfrmTaskEdit::lookupRow(QWidget* parent, const char* name, DataSet* l
     layout->addWidget(box, 1);
     layout->addWidget(*button);
     return box;
+}
+
+bool TfrmTaskEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    // a company the user clicked or keyed in is his own, chosen again or kept
+    // as it was: a project chosen afterwards no longer writes its company
+    if (watched == edtCompany && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        CompanyFollowsProject = false;
+    return TfrmEditTemplate::eventFilter(watched, event);
 }
 
 bool TfrmTaskEdit::rowEditing() const

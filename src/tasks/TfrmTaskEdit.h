@@ -115,6 +115,7 @@ protected:
     void FormClose() override;
     void btnOKClick() override;
     bool FormCloseQuery(int Result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QComboBox* lookupRow(QWidget* parent, const char* name, DataSet* list, const QString& field, const QString& key,

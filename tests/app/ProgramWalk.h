@@ -175,6 +175,71 @@ protected:
         }
     }
 
+    // The records the walk edits: the section's records, a task, and the rows
+    // of the detail pages.
+    void addEditedRecords()
+    {
+        addWalkedRecords();
+        // the administrator's task of today, its times to the second as a
+        // registered call stores them, with a reminder snoozed till tomorrow; the
+        // project has its responsible (an empty one is given the user, as the
+        // card shows) and the campaign its planned close
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        exec(QStringLiteral("insert into cm_Task (Name, Type_id, TaskState_ID, Priority_id, Manager_ID, RecordCreator_id, "
+                            "StartDateTime, EndDateTime, AlarmDateTime, isTask, isAppointment) "
+                            "select 'Call from Volga', (select min(id) from cm_TaskType), "
+                            "(select min(id) from cm_TaskState where isStart = 1), (select min(id) from cm_TaskPriority), "
+                            "%1, %1, '%2 11:00:37', '%2 11:04:12', '%3 10:55:42', 1, 0")
+                 .arg(m_adminId)
+                 .arg(today, tomorrow));
+        exec(QStringLiteral("insert into cm_admTaskRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                            "from cm_Task")
+                 .arg(m_adminId));
+        exec(QStringLiteral("update cm_Sale set Responsible_id = %1").arg(m_adminId));
+        // a product in the root group, a document of today and a process
+        exec(QStringLiteral("insert into cm_Product (Name, ProductType_id) select 'Pump', min(id) from cm_ProductType"));
+        exec(QStringLiteral("insert into cm_ProductInGroup (Group_id, Product_id) select g.id, p.id "
+                            "from cm_ProductGroup g, cm_Product p where g.IsRoot = 1"));
+        exec(QStringLiteral("insert into cm_Document (Name, DocumentDate, DocumentType_id, DocumentState_id, "
+                            "Responsible_id) select 'Offer', '%1 00:00:00', (select min(id) from cm_DocumentType), "
+                            "(select min(id) from cm_DocumentState), %2")
+                 .arg(today)
+                 .arg(m_adminId));
+        exec(QStringLiteral("insert into cm_Process (Name) values ('Sale of a pump')"));
+        // the project's product, its figures as the project's card computes them
+        exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Product_id, ProductName, Quantity, Price, "
+                            "PriceInCurrency, Currency_id, CurrencyRate, Amount, AmountInCurrency, TaxAmount, "
+                            "AmountWithTax, DiscountAmount, DiscountPercent) select s.id, p.id, p.Name, 1, 10, 10, "
+                            "(select min(id) from cm_Currency), 1, 10, 10, 0, 10, 0, 0 from cm_Sale s, cm_Product p"));
+        // the task's participant and the product's price
+        exec(QStringLiteral("insert into cm_ContactInTask (Task_id, Contact_id) select t.id, c.id from cm_Task t, "
+                            "cm_Contact c where c.Name = 'Ivan Petrov'"));
+        exec(QStringLiteral("insert into cm_ProductPrice (Product_id, PriceType_id, Currency_id, Price) "
+                            "select id, (select min(id) from cm_PriceType), (select min(id) from cm_Currency), 10 "
+                            "from cm_Product"));
+        for (const char* rights : {"cm_admProductRight:cm_Product", "cm_AdmDocumentRight:cm_Document"})
+            exec(QStringLiteral("insert into %1 (Subj_id, Contact_id, CanRead, CanWrite) select id, %2, 1, 1 from %3")
+                     .arg(QString::fromLatin1(rights).section(u':', 0, 0))
+                     .arg(m_adminId)
+                     .arg(QString::fromLatin1(rights).section(u':', 1, 1)));
+
+        exec(QStringLiteral("update cm_MarketingEvent set DateEnd = '%1 00:00:00'").arg(today));
+        // rows of the detail pages: the company's phone, the contact's date, the
+        // project's contact and stage
+        exec(QStringLiteral("insert into cm_CompanyPhone (Company_id, Phone, OptimizedPhone) "
+                            "select id, '+7 495 000-00-03', '74950000003' from cm_Company"));
+        exec(QStringLiteral("insert into cm_ContactDate (Contact_id, ContactDateType_id, ContactDate) "
+                            "select c.id, (select min(id) from cm_ContactDateType), '%1 00:00:00' from cm_Contact c "
+                            "where c.Name = 'Ivan Petrov'")
+                 .arg(today));
+        exec(QStringLiteral("insert into cm_ContactInSale (Sale_id, Contact_id) select s.id, c.id from cm_Sale s, "
+                            "cm_Contact c where c.Name = 'Ivan Petrov'"));
+        exec(QStringLiteral("insert into cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd) "
+                            "select id, (select min(id) from cm_SaleStage), '%1 00:00:00', '%1 00:00:00' from cm_Sale")
+                 .arg(today));
+    }
+
     // The walk, after start-up. `visit` gets each section's detail page and
     // each section itself (named after its button), `visitFilter` each
     // filter panel of a section; the dialogs opened on the way go to the

@@ -28,6 +28,7 @@
 #include "platform/db/SchemaInstaller.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/store/Registry.h"
+#include "support/PopupMenus.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -918,6 +919,46 @@ TEST_F(CompanyCardValues, APhoneTheCardLeftAloneIsNotMirroredBack)
         for (callers.first(); !callers.eof(); callers.next())
             EXPECT_NE(callers.fieldByName(QStringLiteral("id")).asInteger(), c.company)
                 << "a call from the old number is not matched to the company";
+    }
+}
+
+// The full name follows the name until the user gives it himself, with the
+// keyboard or with the mouse alone; then a new name leaves it as he gave it.
+TEST_F(CompanyCard, AFullNameGivenWithTheKeyboardOrTheMouseNoLongerFollowsTheName)
+{
+    login(5, true);
+    exec("update cm_Company set FullName = Name where id in (100, 101, 102)");
+    struct Case
+    {
+        const char* name;
+        qint64 company;
+        std::function<void(QLineEdit*)> give; // the user's own full name into the box
+        const char* fullName;                 // stored afterwards
+    };
+    const Case cases[] = {
+        {"untouched: it follows", 100, [](QLineEdit*) {}, "Renamed"},
+        {"typed", 101, [](QLineEdit* box) { type(box, QStringLiteral("Typed Ltd")); }, "Typed Ltd"},
+        {"pasted with the mouse", 102,
+         [](QLineEdit* box) { EXPECT_TRUE(pasteWithTheMouse(box, QStringLiteral("Pasted Ltd"))); },
+         "Pasted Ltd"},
+    };
+    TfmCompany& f = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(dmMain->cdCompany().locate(QStringLiteral("id"), c.company));
+        ModalQueue modals;
+        modals.then([&](QWidget* w) {
+            auto& card = as<TfrmCompanyEdit>(w);
+            EXPECT_TRUE(card.FullNameFollowsName());
+            c.give(card.edtFullName);
+            type(card.edtName, QStringLiteral("Renamed"));
+            QTest::mouseClick(card.btnOK(), Qt::LeftButton);
+        });
+        f.EditRecord();
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
+        const QString stored = QStringLiteral("select %1 from cm_Company where id = %2");
+        EXPECT_EQ(text(stored.arg(QStringLiteral("Name")).arg(c.company)), QStringLiteral("Renamed"));
+        EXPECT_EQ(text(stored.arg(QStringLiteral("FullName")).arg(c.company)), QString::fromLatin1(c.fullName));
     }
 }
 

@@ -21,6 +21,8 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -640,6 +642,87 @@ TEST_F(MailComposer, BadInputIsRefusedAndTheWindowStaysOpenWithItsText)
                          .arg(newest()))
                   .toString(),
               QString());
+}
+
+// Puts `text` into the box as a user pastes it: a click into it, Ctrl+V.
+void paste(QWidget* box, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+// Clicks the composer's toolbar button of a command.
+void clickCommand(TfrmEmailMessageEdit* c, const char* name)
+{
+    QAction* action = c->command(QString::fromLatin1(name));
+    QWidget* button = nullptr;
+    for (QToolBar* bar : c->findChildren<QToolBar*>())
+        if (QWidget* w = bar->widgetForAction(action); w && w->isVisible())
+            button = w;
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+TEST_F(MailComposer, ASubjectOrRecipientLongerThanItsColumnIsRefusedAndOneThatFitsIsStoredWhole)
+{
+    // a character outside the basic plane is one character to the column
+    const QString wide = QString::fromUcs4(U"\U0001F600");
+    const QString address = QStringLiteral("a@example.net");
+    const auto named = [&](int length) { // a display name making the entry `length` long
+        return QStringLiteral("\"%1\" <%2>").arg(QString(length - address.size() - 5, u'n'), address);
+    };
+    struct Case
+    {
+        const char* name;
+        QString subject;
+        QString to;
+        bool refused;
+        bool focusOnSubject;
+    };
+    const Case cases[] = {
+        {"subject too long", QString(256, u's'), address, true, true},
+        {"recipient too long", QStringLiteral("Short"), named(256), true, false},
+        {"both at the column's size", wide.repeated(255), named(255), false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TfrmEmailMessageEdit* c = open(0, 0);
+        ASSERT_NE(c, nullptr);
+        paste(c->edRecipients(), k.to);
+        paste(c->edSubject(), k.subject);
+        ASSERT_EQ(c->edRecipients()->currentText(), k.to);
+        ASSERT_EQ(c->GetSubject(), k.subject);
+        const int messages = count(QStringLiteral("cm_MailMessage"));
+        boxes.clear();
+        QPointer<TfrmEmailMessageEdit> guard(c);
+        clickCommand(c, "btnSend");
+        if (!k.refused) {
+            ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }));
+            EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+            const qint64 id = newest();
+            EXPECT_EQ(scalar(QStringLiteral("select messagesubject from cm_MailMessage where id = %1").arg(id))
+                          .toString(),
+                      k.subject);
+            EXPECT_EQ(recipientsOf(id), QStringList{QStringLiteral("1 ") + k.to});
+            continue;
+        }
+        // refused on Send and on keeping it: the window stays with the text as typed
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].caption, TranslateText(QStringLiteral("Warning")));
+        EXPECT_THAT(boxes.texts()[0].toStdString(), HasSubstr("256")) << "the box says how long the text is";
+        // the box to shorten is the one the user comes back to
+        QWidget* const box = k.focusOnSubject ? static_cast<QWidget*>(c->edSubject()) : c->edRecipients();
+        EXPECT_TRUE(c->focusWidget() == box || box->isAncestorOf(c->focusWidget()));
+        boxes.clear();
+        EXPECT_FALSE(closeWith(c, {mbYes}));
+        EXPECT_EQ(boxes.boxes().size(), 2);
+        EXPECT_TRUE(c->isVisible());
+        EXPECT_EQ(c->GetSubject(), k.subject);
+        EXPECT_EQ(c->edRecipients()->currentText(), k.to);
+        EXPECT_EQ(count(QStringLiteral("cm_MailMessage")), messages);
+        ASSERT_TRUE(closeWith(c, {mbNo}));
+    }
 }
 
 // ---- what a hostile message can make a reply send

@@ -920,4 +920,68 @@ TEST_F(TaskSection, AnEditLeavesTheTimesAndWorkItDidNotTouchAsStored)
     }
 }
 
+// A project chosen in the editor brings its company until the user clicks or
+// keys in the company box: then the company he looked at stays, even one he
+// did not choose anew.
+TEST_F(TaskSection, AProjectChosenAfterAClickOrKeyInTheCompanyBoxLeavesTheCompany)
+{
+    exec("insert into cm_Sale (id, Name, SaleType_id, SaleState_id, Responsible_id, Company_id, StartDate, "
+         "CloseByDate, CurrencyRate, Amount, Probability) values "
+         "(51, 'Second deal', 1, 1, 15, 101, '2030-01-01 00:00:00', '2030-12-31 00:00:00', 1, 0, 50)");
+    exec("insert into cm_admSaleRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+         "(50, 15, null, 1, 1), (51, 15, null, 1, 1)");
+    exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+         "(100, 15, null, 1, 1), (101, 15, null, 1, 1), (102, 15, null, 1, 1)");
+    struct Case
+    {
+        const char* name;
+        std::function<void(TfrmTaskEdit&)> touch; // what the user does in the company box first
+        int company;                              // stored afterwards
+    };
+    const Case cases[] = {
+        {"untouched: the project's company", [](TfrmTaskEdit&) {}, 101},
+        {"its list opened by a click and closed",
+         [](TfrmTaskEdit& e) {
+             QTest::mouseClick(e.edtCompany, Qt::LeftButton);
+             QWidget* list = QApplication::activePopupWidget();
+             ASSERT_NE(list, nullptr);
+             QTest::keyClick(list, Qt::Key_Escape);
+             ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+         },
+         102},
+        {"tabbed through",
+         [](TfrmTaskEdit& e) {
+             e.edtCompany->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(e.edtCompany, Qt::Key_Tab);
+         },
+         102},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("update cm_Task set Sale_id = 50, Company_id = 102 where id = 1");
+        section->RefreshTaskList();
+        ASSERT_TRUE(section->LocateTask(1));
+        boxes.clear();
+        bool shown = false;
+        onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
+            shown = true;
+            c.touch(e);
+            e.edtSale->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(e.edtSale, Qt::Key_Home);
+            for (int i = 0; i < e.edtSale->count() && e.edtSale->currentText() != QLatin1String("Second deal"); ++i)
+                QTest::keyClick(e.edtSale, Qt::Key_Down);
+            EXPECT_EQ(e.edtSale->currentText(), QStringLiteral("Second deal"));
+            QTest::mouseClick(e.btnOK(), Qt::LeftButton);
+            if (e.isVisible()) {
+                ADD_FAILURE() << "the editor stayed open: " << boxes.texts().join(u'\n').toStdString();
+                e.reject();
+            }
+        });
+        section->EditRecord();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(scalar(QStringLiteral("select Sale_id from cm_Task where id = 1")).toInt(), 51);
+        EXPECT_EQ(scalar(QStringLiteral("select Company_id from cm_Task where id = 1")).toInt(), c.company);
+    }
+}
+
 } // namespace vcrm::test

@@ -12,6 +12,9 @@ namespace vcrm {
 class Connection;
 struct RowConflict;
 
+// The characters a text value of an additional field holds.
+inline constexpr int kAddInfoTextSize = 250;
+
 // One additional field of a record as its edit form shows it.
 struct AddInfoField
 {

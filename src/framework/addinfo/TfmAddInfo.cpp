@@ -1,4 +1,5 @@
 #include "framework/addinfo/TfmAddInfo.h"
+#include "framework/addinfo/AddInfoFieldStore.h"
 #include "framework/addinfo/AddInfoNumberBox.h"
 
 #include "controls/TWebStyleButton.h"
@@ -23,6 +24,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/bindings/LineEditBinding.h"
 #include "platform/data/bindings/CheckBoxBinding.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
@@ -452,7 +454,7 @@ TfrmAddInfoEdit::TfrmAddInfoEdit(TfmAddInfo* AddInfoFrame)
     stack->setContentsMargins(0, 0, 0, 0);
     m_string = new QLineEdit(values);
     m_string->setObjectName(QStringLiteral("edtString"));
-    m_string->setMaxLength(250);
+    m_string->setMaxLength(kAddInfoTextSize);
     m_int = new QSpinBox(values);
     m_int->setObjectName(QStringLiteral("edtInt"));
     m_int->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
@@ -561,7 +563,7 @@ void TfrmAddInfoEdit::loadEditor()
     const QVariant v = f ? nullable(*f) : QVariant();
     const bool null = !v.isValid() || v.isNull();
     switch (type) {
-    case 1: m_string->setText(null ? QString() : v.toString()); break;
+    case 1: SetWholeText(m_string, null ? QString() : v.toString(), kAddInfoTextSize); break;
     case 2: m_int->setValue(null ? 0 : v.toInt()); break;
     case 3: m_float->setValue(null ? 0.0 : v.toDouble()); break;
     case 4: m_date->setDate(null ? kNoDate : v.toDateTime().date()); break;

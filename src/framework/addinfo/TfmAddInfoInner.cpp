@@ -1,4 +1,5 @@
 #include "framework/addinfo/TfmAddInfoInner.h"
+#include "framework/addinfo/AddInfoFieldStore.h"
 #include "framework/addinfo/AddInfoNumberBox.h"
 
 #include "core/CommandGuard.h"
@@ -16,6 +17,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/bindings/LineEditBinding.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
@@ -340,7 +342,7 @@ QWidget* TfmAddInfoInner::addEditor(const AddInfoField& field)
     switch (field.fieldDataType) {
     case 1: {
         auto* e = new QLineEdit(m_content);
-        e->setMaxLength(250);
+        e->setMaxLength(kAddInfoTextSize);
         connect(e, &QLineEdit::textChanged, this, changed);
         editor = e;
         break;
@@ -404,7 +406,7 @@ void TfmAddInfoInner::setEditorValue(size_t index, const QVariant& value)
     QWidget* editor = m_editors[index];
     const bool null = !value.isValid() || value.isNull();
     if (auto* e = qobject_cast<QLineEdit*>(editor))
-        e->setText(null ? QString() : value.toString());
+        SetWholeText(e, null ? QString() : value.toString(), kAddInfoTextSize);
     else if (auto* e = qobject_cast<QSpinBox*>(editor))
         e->setValue(null ? 0 : value.toInt());
     else if (auto* e = qobject_cast<QDoubleSpinBox*>(editor))

@@ -138,6 +138,33 @@ TEST(Bindings, TypingWritesTheFieldNow)
     EXPECT_EQ(fx.contacts.lookup("Name", "Zed", "Born"), QVariant(QDate(2024, 2, 29)));
 }
 
+// A text longer than its field's size (stored by an older version, an
+// import or a script) is shown whole: a key the user types in it writes all
+// of the rest, not the beginning the box could hold; typing still stops at
+// the field's size.
+TEST(Bindings, AStoredTextLongerThanItsFieldIsShownWholeAndKeptWholeByAnEdit)
+{
+    Fixture fx;
+    fx.contacts.first();
+    fx.contacts.edit();
+    fx.contacts.fieldByName("Name").setAsString("Longer than ten");
+    fx.contacts.post();
+    QLineEdit name;
+    new LineEditBinding(&name, &fx.source, "Name");
+    EXPECT_EQ(name.text(), "Longer than ten");
+    name.setFocus();
+    QTest::keyClick(&name, Qt::Key_End);
+    QTest::keyClick(&name, Qt::Key_Backspace);
+    EXPECT_EQ(fx.contacts.fieldByName("Name").asString(), "Longer than te");
+    fx.contacts.post();
+
+    fx.contacts.next();
+    EXPECT_EQ(name.text(), "C2");
+    name.selectAll();
+    QTest::keyClicks(&name, "Twelve chars");
+    EXPECT_EQ(fx.contacts.fieldByName("Name").asString(), "Twelve cha");
+}
+
 TEST(Bindings, EveryEditorKindWritesItsType)
 {
     Fixture fx;

@@ -7,7 +7,17 @@
 #include <QLocale>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
+
 namespace vcrm {
+
+void SetWholeText(QLineEdit* box, const QString& text, int size)
+{
+    constexpr int kUnlimited = 32767; // the box's own default
+    box->setMaxLength(size > 0 ? std::max<int>(size, int(text.size())) : kUnlimited);
+    if (box->text() != text)
+        box->setText(text);
+}
 
 LineEditBinding::LineEditBinding(QLineEdit* editor, DataSource* source, const QString& fieldName)
     : FieldBinding(editor, source, fieldName)
@@ -48,14 +58,6 @@ void LineEditBinding::setDecimals(int decimals)
 
 void LineEditBinding::showValue(const Field* field)
 {
-    if (field) {
-        m_edit->setMaxLength(field->size() > 0 ? field->size() : 32767);
-        const QValidator* current = m_edit->validator();
-        if (field->dataType() == FieldType::Integer && !qobject_cast<const QRegularExpressionValidator*>(current))
-            m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d+")), m_edit));
-        else if (field->dataType() == FieldType::Float && !qobject_cast<const QDoubleValidator*>(current))
-            m_edit->setValidator(new QDoubleValidator(m_edit));
-    }
     // a number with the interface language's decimal sign, as the validator
     // and the field read it back ("333,33" in Russian)
     QString text;
@@ -63,8 +65,14 @@ void LineEditBinding::showValue(const Field* field)
         text = QLocale().toString(field->asFloat(), 'f', m_decimals);
     else if (field)
         text = field->dataType() == FieldType::Float ? field->displayText() : field->asString();
-    if (m_edit->text() != text)
-        m_edit->setText(text);
+    if (field) {
+        const QValidator* current = m_edit->validator();
+        if (field->dataType() == FieldType::Integer && !qobject_cast<const QRegularExpressionValidator*>(current))
+            m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d+")), m_edit));
+        else if (field->dataType() == FieldType::Float && !qobject_cast<const QDoubleValidator*>(current))
+            m_edit->setValidator(new QDoubleValidator(m_edit));
+    }
+    SetWholeText(m_edit, text, field ? field->size() : 0);
 }
 
 } // namespace vcrm

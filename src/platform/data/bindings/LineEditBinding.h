@@ -3,8 +3,15 @@
 #include "platform/data/bindings/FieldBinding.h"
 
 class QLineEdit;
+class QString;
 
 namespace vcrm {
+
+// Shows `text` in the box whole, typing limited to `size` characters (0:
+// unlimited): a longer text stored (by an older version, an import, a
+// script, a wider column) is not cut by the box, where the user's next key
+// would write its beginning back in place of it.
+void SetWholeText(QLineEdit* box, const QString& text, int size);
 
 // A QLineEdit bound to a field: the text is the field's text, its length
 // limited to the field's size; numbers are checked while typed, dates are
