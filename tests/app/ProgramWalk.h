@@ -15,6 +15,9 @@
 #include "framework/TfmSectionData.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "framework/templates/TfmSectionTemplate.h"
+#include "core/TdmModify.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/filter/FilterBox.h"
 
 #include <QAbstractButton>
@@ -23,6 +26,9 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStyleOptionButton>
 #include <QTimer>
 
@@ -142,9 +148,142 @@ inline QList<QWidget*> reportLinks(QWidget& section, const QStringList& reports)
     return links;
 }
 
+// Where a window's current row is stored: of the tables that have the
+// columns the window writes and hold its row's id with the same texts and
+// numbers, those that have most of its fields (one, when the row is found).
+// None when the window writes nothing or has no row.
+struct StoredRow
+{
+    QStringList tables;
+    qint64 id = 0;
+};
+
+inline StoredRow storedRowOf(QSqlDatabase db, const DataSet& data)
+{
+    StoredRow stored;
+    const Field* id = data.findField(QStringLiteral("id"));
+    if (!id || !data.isActive() || data.isEmpty() || id->isNull())
+        return stored;
+    QList<const Field*> written;
+    for (int i = 0; i < data.fieldCount(); ++i)
+        if (data.field(i).tag() & kWrittenFieldTag)
+            written << &data.field(i);
+    if (written.isEmpty())
+        return stored;
+    stored.id = id->asInteger();
+    const auto sameValue = [](const Field* f, const QVariant& value) {
+        const int type = f->value().typeId();
+        if (type != QMetaType::QString && type != QMetaType::LongLong && type != QMetaType::Int)
+            return true;
+        return value.toString() == f->value().toString();
+    };
+    QMap<int, QStringList> found; // by the number of the window's fields the table has
+    for (const QString& table : db.tables()) {
+        const QSqlRecord columns = db.record(table);
+        if (columns.indexOf(QStringLiteral("id")) < 0
+            || std::any_of(written.cbegin(), written.cend(),
+                           [&](const Field* f) { return columns.indexOf(f->fieldName()) < 0; }))
+            continue;
+        QSqlQuery row(db);
+        if (!row.exec(QStringLiteral("select * from %1 where id = %2").arg(table).arg(stored.id)) || !row.next()
+            || !std::all_of(written.cbegin(), written.cend(),
+                            [&](const Field* f) { return sameValue(f, row.value(f->fieldName())); }))
+            continue;
+        int shared = 0;
+        for (int i = 0; i < data.fieldCount(); ++i)
+            shared += columns.indexOf(data.field(i).fieldName()) >= 0 ? 1 : 0;
+        found[shared] << table;
+    }
+    if (!found.isEmpty())
+        stored.tables = found.last();
+    return stored;
+}
+
+// Clicks, through `click`, every edit button of the sections a user finds
+// with the mouse: each detail page's, then the section's own (a record's
+// pages are edited while it still has them). The dictionaries of the main
+// menu are opened after them, and their windows go to the driver's onOther.
+inline void clickEditButtons(const std::function<void(QWidget* edit, const QString& where)>& click)
+{
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* current = frmMain->CurrentSection();
+        QWidget* edit = nullptr;
+        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
+            edit = inner->btnEdit();
+        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current); records && records->Data())
+            edit = &records->Data()->btnEditItem();
+        if (!edit || !edit->isVisible() || !edit->isEnabled())
+            continue;
+        TWebPageControl* details = sectionDetails(current);
+        for (int i = 0; details && i < details->pageCount(); ++i) {
+            details->setActivePage(details->page(i));
+            for (QAbstractButton* pageEdit : details->page(i)->findChildren<QAbstractButton*>())
+                if (pageEdit->objectName().startsWith(QLatin1String("btnEdit")) && pageEdit->isVisible()
+                    && pageEdit->isEnabled())
+                    click(pageEdit, button + u'.' + details->page(i)->objectName());
+        }
+        if (edit->isVisible() && edit->isEnabled())
+            click(edit, button);
+    }
+    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
+    ASSERT_NE(dictionaries, nullptr);
+    for (QMenu* group : dictionaries->findChildren<QMenu*>())
+        for (QAction* dictionary : group->actions())
+            if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
+                dictionary->trigger();
+}
+
 class WalkedProgram : public NewDatabase
 {
 protected:
+    // Every row of every table, each row as text, sorted within its table;
+    // the stamps of who saved a row when, the change log that tells of them
+    // and the engine's own counters are left out: every save stamps its row.
+    QMap<QString, QStringList> everyRow()
+    {
+        static const QStringList stamps = {QStringLiteral("recordcreator_id"), QStringLiteral("createdate"),
+                                           QStringLiteral("recordmodifier_id"), QStringLiteral("editdate")};
+        QMap<QString, QStringList> all;
+        QSqlDatabase db = m_db.connection().database();
+        for (const QString& table : db.tables()) {
+            QSqlQuery q(db);
+            if (table.compare(QLatin1String("cm_ChangeLog"), Qt::CaseInsensitive) == 0
+                || table.startsWith(QLatin1String("sqlite_")) || !q.exec(QStringLiteral("select * from ") + table))
+                continue;
+            QStringList rows;
+            while (q.next()) {
+                QString row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    if (!stamps.contains(q.record().fieldName(i).toLower()))
+                        row += q.record().fieldName(i) + u'=' + q.value(i).toString() + u'|';
+                rows << row;
+            }
+            rows.sort();
+            all.insert(table.toLower(), rows);
+        }
+        return all;
+    }
+
+    // What differs between two snapshots: each table's rows gone and come.
+    static QStringList differences(const QMap<QString, QStringList>& before, const QMap<QString, QStringList>& after)
+    {
+        QStringList found;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const QStringList was = before.value(it.key());
+            if (was == it.value())
+                continue;
+            for (const QString& row : was)
+                if (!it.value().contains(row))
+                    found << it.key() + QStringLiteral(" was ") + row;
+            for (const QString& row : it.value())
+                if (!was.contains(row))
+                    found << it.key() + QStringLiteral(" now ") + row;
+        }
+        return found;
+    }
+
     // A company with a contact, a project and a campaign (today's: the
     // sections list this year's) in the root group, and a kind of additional
     // field of the companies that holds a date; the administrator may read
@@ -173,6 +312,71 @@ protected:
                      .arg(m_adminId)
                      .arg(parts[1]));
         }
+    }
+
+    // The records the walk edits: the section's records, a task, and the rows
+    // of the detail pages.
+    void addEditedRecords()
+    {
+        addWalkedRecords();
+        // the administrator's task of today, its times to the second as a
+        // registered call stores them, with a reminder snoozed till tomorrow; the
+        // project has its responsible (an empty one is given the user, as the
+        // card shows) and the campaign its planned close
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        exec(QStringLiteral("insert into cm_Task (Name, Type_id, TaskState_ID, Priority_id, Manager_ID, RecordCreator_id, "
+                            "StartDateTime, EndDateTime, AlarmDateTime, isTask, isAppointment) "
+                            "select 'Call from Volga', (select min(id) from cm_TaskType), "
+                            "(select min(id) from cm_TaskState where isStart = 1), (select min(id) from cm_TaskPriority), "
+                            "%1, %1, '%2 11:00:37', '%2 11:04:12', '%3 10:55:42', 1, 0")
+                 .arg(m_adminId)
+                 .arg(today, tomorrow));
+        exec(QStringLiteral("insert into cm_admTaskRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                            "from cm_Task")
+                 .arg(m_adminId));
+        exec(QStringLiteral("update cm_Sale set Responsible_id = %1").arg(m_adminId));
+        // a product in the root group, a document of today and a process
+        exec(QStringLiteral("insert into cm_Product (Name, ProductType_id) select 'Pump', min(id) from cm_ProductType"));
+        exec(QStringLiteral("insert into cm_ProductInGroup (Group_id, Product_id) select g.id, p.id "
+                            "from cm_ProductGroup g, cm_Product p where g.IsRoot = 1"));
+        exec(QStringLiteral("insert into cm_Document (Name, DocumentDate, DocumentType_id, DocumentState_id, "
+                            "Responsible_id) select 'Offer', '%1 00:00:00', (select min(id) from cm_DocumentType), "
+                            "(select min(id) from cm_DocumentState), %2")
+                 .arg(today)
+                 .arg(m_adminId));
+        exec(QStringLiteral("insert into cm_Process (Name) values ('Sale of a pump')"));
+        // the project's product, its figures as the project's card computes them
+        exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Product_id, ProductName, Quantity, Price, "
+                            "PriceInCurrency, Currency_id, CurrencyRate, Amount, AmountInCurrency, TaxAmount, "
+                            "AmountWithTax, DiscountAmount, DiscountPercent) select s.id, p.id, p.Name, 1, 10, 10, "
+                            "(select min(id) from cm_Currency), 1, 10, 10, 0, 10, 0, 0 from cm_Sale s, cm_Product p"));
+        // the task's participant and the product's price
+        exec(QStringLiteral("insert into cm_ContactInTask (Task_id, Contact_id) select t.id, c.id from cm_Task t, "
+                            "cm_Contact c where c.Name = 'Ivan Petrov'"));
+        exec(QStringLiteral("insert into cm_ProductPrice (Product_id, PriceType_id, Currency_id, Price) "
+                            "select id, (select min(id) from cm_PriceType), (select min(id) from cm_Currency), 10 "
+                            "from cm_Product"));
+        for (const char* rights : {"cm_admProductRight:cm_Product", "cm_AdmDocumentRight:cm_Document"})
+            exec(QStringLiteral("insert into %1 (Subj_id, Contact_id, CanRead, CanWrite) select id, %2, 1, 1 from %3")
+                     .arg(QString::fromLatin1(rights).section(u':', 0, 0))
+                     .arg(m_adminId)
+                     .arg(QString::fromLatin1(rights).section(u':', 1, 1)));
+
+        exec(QStringLiteral("update cm_MarketingEvent set DateEnd = '%1 00:00:00'").arg(today));
+        // rows of the detail pages: the company's phone, the contact's date, the
+        // project's contact and stage
+        exec(QStringLiteral("insert into cm_CompanyPhone (Company_id, Phone, OptimizedPhone) "
+                            "select id, '+7 495 000-00-03', '74950000003' from cm_Company"));
+        exec(QStringLiteral("insert into cm_ContactDate (Contact_id, ContactDateType_id, ContactDate) "
+                            "select c.id, (select min(id) from cm_ContactDateType), '%1 00:00:00' from cm_Contact c "
+                            "where c.Name = 'Ivan Petrov'")
+                 .arg(today));
+        exec(QStringLiteral("insert into cm_ContactInSale (Sale_id, Contact_id) select s.id, c.id from cm_Sale s, "
+                            "cm_Contact c where c.Name = 'Ivan Petrov'"));
+        exec(QStringLiteral("insert into cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd) "
+                            "select id, (select min(id) from cm_SaleStage), '%1 00:00:00', '%1 00:00:00' from cm_Sale")
+                 .arg(today));
     }
 
     // The walk, after start-up. `visit` gets each section's detail page and
