@@ -11,7 +11,6 @@
 
 #include <QPointer>
 #include <QSqlQuery>
-#include <iostream>
 
 namespace vcrm::test {
 namespace {
