@@ -77,6 +77,7 @@
 #include <QToolButton>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QAbstractButton>
@@ -1071,6 +1072,10 @@ TEST_F(SilentServerProgram, EveryCommandThatMeetsTheSilentServerShowsTheWaitWind
     startProgram(driver);
 
     int waited = 0;
+    // a list whose read was given up is named as the user knows it: by its
+    // section's caption (the contacts' and companies' lookups by theirs)
+    QStringList captions{TranslateText(QStringLiteral("fcContact")), TranslateText(QStringLiteral("fcCompany"))};
+    const QRegularExpression notRead(QStringLiteral("cancelled; \"(.*)\" was not read"));
     for (const QString& name : sectionOpenerButtons()) {
         SCOPED_TRACE(name.toStdString());
         silenceWithAnOpenSession();
@@ -1079,6 +1084,17 @@ TEST_F(SilentServerProgram, EveryCommandThatMeetsTheSilentServerShowsTheWaitWind
         EXPECT_FALSE(watched.held) << "the program was held without the wait window";
         EXPECT_LE(driver.messages.size() - before, 1) << driver.messages.mid(before).join(u'\n').toStdString();
         waited += watched.cancelled > 0;
+        if (auto* inner = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection())) {
+            captions << inner->lblFrameCaption()->text();
+        } else if (auto* records = qobject_cast<TfmSectionTemplate*>(frmMain->CurrentSection());
+                   records && records->Data()) {
+            captions << records->Data()->FrameCaption();
+        }
+        for (const QString& said : driver.messages.mid(before)) {
+            if (const QRegularExpressionMatch list = notRead.match(said); list.hasMatch()) {
+                EXPECT_TRUE(captions.contains(list.captured(1))) << said.toStdString();
+            }
+        }
     }
     EXPECT_GT(waited, 3) << "sections that read the database as they open";
 
