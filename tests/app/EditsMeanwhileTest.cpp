@@ -30,7 +30,7 @@ namespace {
 // What the other user does while the dialog waits, and where the user then
 // types: into a column of the record's row, or only into a value saved with
 // it (an additional field).
-enum class Meanwhile { Changed, Deleted, DeletedTypedBeside };
+enum class Meanwhile { Changed, Deleted, DeletedTypedBeside, DeletedUntouched };
 
 class EditsMeanwhile : public WalkedProgram
 {
@@ -170,9 +170,11 @@ protected:
             }
             walked << name;
             // the user types over the box's text and confirms
-            QTest::mouseClick(text ? text->viewport() : box, Qt::LeftButton);
-            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(box, QStringLiteral("495 555 0100")); // a name or a phone's number
+            if (what != Meanwhile::DeletedUntouched) {
+                QTest::mouseClick(text ? text->viewport() : box, Qt::LeftButton);
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, QStringLiteral("495 555 0100")); // a name or a phone's number
+            }
             const QMap<QString, QStringList> before = everyRow();
             const int said = int(driver.messages.size());
             QPointer<TfrmEditTemplate> alive(dialog);
@@ -193,8 +195,15 @@ protected:
             } else {
                 // the dialog closes once the notice is answered
                 (void)QTest::qWaitFor([&] { return !alive || !dialog->isVisible(); });
-                if (!saidWith(deletedNotice))
+                if (what == Meanwhile::DeletedUntouched) {
+                    // nothing to save: at most the notice that the record is gone
+                    QStringList others = words;
+                    others.removeIf([&](const QString& w) { return w.contains(deletedNotice); });
+                    if (!others.isEmpty())
+                        faults << name + QStringLiteral(": said ") + others.join(u'|');
+                } else if (!saidWith(deletedNotice)) {
                     faults << name + QStringLiteral(": the deleted record not said, said ") + words.join(u'|');
+                }
                 if (alive && dialog->isVisible())
                     faults << name + QStringLiteral(": stays open on the deleted record");
                 for (const QString& change : differences(before, everyRow()))
@@ -256,6 +265,17 @@ TEST_P(EditsMeanwhile, AnAdditionalValueOfARecordAnotherUserDeletedIsNotStored)
     walk(Meanwhile::DeletedTypedBeside,
          {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmTaskEdit"), QStringLiteral("TfrmMarketingEdit"),
           QStringLiteral("TfrmProductEdit"), QStringLiteral("TfrmDocumentEdit")});
+}
+
+// OK without a key typed on a record another user deleted: the dialog
+// closes, nothing of it is stored and no database refusal is shown.
+TEST_P(EditsMeanwhile, AnUntouchedRecordAnotherUserDeletedStoresNothing)
+{
+    addEditedRecords();
+    walk(Meanwhile::DeletedUntouched,
+         {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmTaskEdit"), QStringLiteral("TfrmSaleEdit"),
+          QStringLiteral("TfrmMarketingEdit"), QStringLiteral("TfrmProductEdit"), QStringLiteral("TfrmDocumentEdit"),
+          QStringLiteral("TfrmProcessEdit"), QStringLiteral("TfrmPhonesEdit"), QStringLiteral("TfrmLookupEdit")});
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, EditsMeanwhile, ::testing::Values(int(Dictionary::English)),
