@@ -1269,5 +1269,40 @@ TEST_F(SilentServerProgram, AReportsOwnSessionOnAServerTakingNoNewSessionShowsTh
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
+// The contacts' and companies' lists start-up reads in the background, on
+// a server that takes no new session once the program's own is open: what
+// waits for them waits in the wait window, and after its Cancel the list
+// not read is named as the user knows it, never by its inner name.
+TEST_F(SilentServerProgram, AListWhoseReadWasGivenUpIsNamedAsTheUserKnowsIt)
+{
+    ModalDriver driver([this](TfrmLogin& login) {
+        typePassword(QStringLiteral("first-run secret"))(login);
+        m_relay->setSilentToNew(true); // the session is open: the background reads wait for theirs
+    });
+    driver.answerShownAgain = true;
+    driver.onOther = [](QWidget* window) { dismissWindow(window); };
+    TProgramObjects objects;
+    const Watched watched = watchWaits([&] {
+        if (!RunProgramStartup(120000))
+            return;
+        // a new task's editor offers the contacts and companies to choose from
+        clickSection(QStringLiteral("bTask"));
+        if (auto* tasks = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection()))
+            QTest::mouseClick(tasks->btnNew(), Qt::LeftButton);
+    });
+    m_relay->setSilentToNew(false);
+    EXPECT_FALSE(watched.held) << "the program was held without the wait window";
+    const QRegularExpression notRead(QStringLiteral("cancelled; \"(.*)\" was not read"));
+    QStringList named;
+    for (const QString& said : driver.messages)
+        if (const QRegularExpressionMatch list = notRead.match(said); list.hasMatch())
+            named << list.captured(1);
+    EXPECT_FALSE(named.isEmpty()) << watched.cancelled << driver.messages.join(u'\n').toStdString();
+    for (const QString& name : named)
+        EXPECT_TRUE(name == TranslateText(QStringLiteral("fcContact")) || name == TranslateText(QStringLiteral("fcCompany")))
+            << name.toStdString();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
 } // namespace
 } // namespace vcrm::test
