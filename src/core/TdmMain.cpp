@@ -349,6 +349,9 @@ void TdmMain::LoadLookupsInBackground()
         if (chain.qr->isPartialLoad())
             continue; // a long list: read a page at a time as it is used
         const quint64 generation = DatasetsChangeTimes ? DatasetsChangeTimes->Now() : 0;
+        // what a given-up read tells names the list as its section does
+        chain.cd->setCaption(TranslateText(name == QLatin1String("ContactLookup") ? QStringLiteral("fcContact")
+                                                                                  : QStringLiteral("fcCompany")));
         chain.cd->readInBackground(chain.qr->connection()->connectionString());
         m_readGenerations.insert(name, generation);
     }

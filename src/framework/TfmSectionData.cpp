@@ -456,6 +456,13 @@ QString TfmSectionData::FrameCaption() const
     return m_frameCaption.isEmpty() ? GetSectionInfo().Caption : m_frameCaption;
 }
 
+void TfmSectionData::SetFrameCaption(const QString& Caption)
+{
+    m_frameCaption = Caption;
+    m_cdData->setCaption(Caption);
+    m_qrData->setCaption(Caption);
+}
+
 void TfmSectionData::CustomizeColumns()
 {
     m_grdData->showColumnChooser();

@@ -110,7 +110,8 @@ public:
     // its own): the title of the printed list and the name of the exported
     // one. Without one, the section's name.
     QString FrameCaption() const;
-    void SetFrameCaption(const QString& Caption) { m_frameCaption = Caption; }
+    // Also the name the user is told the list by (a read of it given up).
+    void SetFrameCaption(const QString& Caption);
 
     // --- selection and the current row
     int GetSelectedCount() const;

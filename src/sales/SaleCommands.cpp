@@ -109,8 +109,12 @@ void TfmSales::SendSaleNotification()
     const qint64 messageId = mail->SendEmail(options);
     if (messageId == -1 || saleId <= 0)
         return;
+    // the composer was open meanwhile: the message (deleted in another window)
+    // or the project (deleted by another user) may be gone, and a link to
+    // either would be refused; only both still stored are linked
     SqlQuery link(&dmConnection->ADOConnection());
-    link.setSql(QStringLiteral("INSERT INTO cm_SaleInMessage (Subj_id, Message_id) VALUES (:Subj_id, :Message_id)"));
+    link.setSql(QStringLiteral("INSERT INTO cm_SaleInMessage (Subj_id, Message_id) SELECT s.id, m.id "
+                               "FROM cm_Sale s, cm_MailMessage m WHERE s.id = :Subj_id AND m.id = :Message_id"));
     link.paramByName(QStringLiteral("Subj_id")).setAsInteger(saleId);
     link.paramByName(QStringLiteral("Message_id")).setAsInteger(messageId);
     link.execSql();

@@ -15,6 +15,9 @@
 #include "framework/TfmSectionData.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "framework/templates/TfmSectionTemplate.h"
+#include "core/TdmModify.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/filter/FilterBox.h"
 
 #include <QAbstractButton>
@@ -23,6 +26,9 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStyleOptionButton>
 #include <QTimer>
 
@@ -142,9 +148,142 @@ inline QList<QWidget*> reportLinks(QWidget& section, const QStringList& reports)
     return links;
 }
 
+// Where a window's current row is stored: of the tables that have the
+// columns the window writes and hold its row's id with the same texts and
+// numbers, those that have most of its fields (one, when the row is found).
+// None when the window writes nothing or has no row.
+struct StoredRow
+{
+    QStringList tables;
+    qint64 id = 0;
+};
+
+inline StoredRow storedRowOf(QSqlDatabase db, const DataSet& data)
+{
+    StoredRow stored;
+    const Field* id = data.findField(QStringLiteral("id"));
+    if (!id || !data.isActive() || data.isEmpty() || id->isNull())
+        return stored;
+    QList<const Field*> written;
+    for (int i = 0; i < data.fieldCount(); ++i)
+        if (data.field(i).tag() & kWrittenFieldTag)
+            written << &data.field(i);
+    if (written.isEmpty())
+        return stored;
+    stored.id = id->asInteger();
+    const auto sameValue = [](const Field* f, const QVariant& value) {
+        const int type = f->value().typeId();
+        if (type != QMetaType::QString && type != QMetaType::LongLong && type != QMetaType::Int)
+            return true;
+        return value.toString() == f->value().toString();
+    };
+    QMap<int, QStringList> found; // by the number of the window's fields the table has
+    for (const QString& table : db.tables()) {
+        const QSqlRecord columns = db.record(table);
+        if (columns.indexOf(QStringLiteral("id")) < 0
+            || std::any_of(written.cbegin(), written.cend(),
+                           [&](const Field* f) { return columns.indexOf(f->fieldName()) < 0; }))
+            continue;
+        QSqlQuery row(db);
+        if (!row.exec(QStringLiteral("select * from %1 where id = %2").arg(table).arg(stored.id)) || !row.next()
+            || !std::all_of(written.cbegin(), written.cend(),
+                            [&](const Field* f) { return sameValue(f, row.value(f->fieldName())); }))
+            continue;
+        int shared = 0;
+        for (int i = 0; i < data.fieldCount(); ++i)
+            shared += columns.indexOf(data.field(i).fieldName()) >= 0 ? 1 : 0;
+        found[shared] << table;
+    }
+    if (!found.isEmpty())
+        stored.tables = found.last();
+    return stored;
+}
+
+// Clicks, through `click`, every edit button of the sections a user finds
+// with the mouse: each detail page's, then the section's own (a record's
+// pages are edited while it still has them). The dictionaries of the main
+// menu are opened after them, and their windows go to the driver's onOther.
+inline void clickEditButtons(const std::function<void(QWidget* edit, const QString& where)>& click)
+{
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* current = frmMain->CurrentSection();
+        QWidget* edit = nullptr;
+        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
+            edit = inner->btnEdit();
+        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current); records && records->Data())
+            edit = &records->Data()->btnEditItem();
+        if (!edit || !edit->isVisible() || !edit->isEnabled())
+            continue;
+        TWebPageControl* details = sectionDetails(current);
+        for (int i = 0; details && i < details->pageCount(); ++i) {
+            details->setActivePage(details->page(i));
+            for (QAbstractButton* pageEdit : details->page(i)->findChildren<QAbstractButton*>())
+                if (pageEdit->objectName().startsWith(QLatin1String("btnEdit")) && pageEdit->isVisible()
+                    && pageEdit->isEnabled())
+                    click(pageEdit, button + u'.' + details->page(i)->objectName());
+        }
+        if (edit->isVisible() && edit->isEnabled())
+            click(edit, button);
+    }
+    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
+    ASSERT_NE(dictionaries, nullptr);
+    for (QMenu* group : dictionaries->findChildren<QMenu*>())
+        for (QAction* dictionary : group->actions())
+            if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
+                dictionary->trigger();
+}
+
 class WalkedProgram : public NewDatabase
 {
 protected:
+    // Every row of every table, each row as text, sorted within its table;
+    // the stamps of who saved a row when, the change log that tells of them
+    // and the engine's own counters are left out: every save stamps its row.
+    QMap<QString, QStringList> everyRow()
+    {
+        static const QStringList stamps = {QStringLiteral("recordcreator_id"), QStringLiteral("createdate"),
+                                           QStringLiteral("recordmodifier_id"), QStringLiteral("editdate")};
+        QMap<QString, QStringList> all;
+        QSqlDatabase db = m_db.connection().database();
+        for (const QString& table : db.tables()) {
+            QSqlQuery q(db);
+            if (table.compare(QLatin1String("cm_ChangeLog"), Qt::CaseInsensitive) == 0
+                || table.startsWith(QLatin1String("sqlite_")) || !q.exec(QStringLiteral("select * from ") + table))
+                continue;
+            QStringList rows;
+            while (q.next()) {
+                QString row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    if (!stamps.contains(q.record().fieldName(i).toLower()))
+                        row += q.record().fieldName(i) + u'=' + q.value(i).toString() + u'|';
+                rows << row;
+            }
+            rows.sort();
+            all.insert(table.toLower(), rows);
+        }
+        return all;
+    }
+
+    // What differs between two snapshots: each table's rows gone and come.
+    static QStringList differences(const QMap<QString, QStringList>& before, const QMap<QString, QStringList>& after)
+    {
+        QStringList found;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const QStringList was = before.value(it.key());
+            if (was == it.value())
+                continue;
+            for (const QString& row : was)
+                if (!it.value().contains(row))
+                    found << it.key() + QStringLiteral(" was ") + row;
+            for (const QString& row : it.value())
+                if (!was.contains(row))
+                    found << it.key() + QStringLiteral(" now ") + row;
+        }
+        return found;
+    }
+
     // A company with a contact, a project and a campaign (today's: the
     // sections list this year's) in the root group, and a kind of additional
     // field of the companies that holds a date; the administrator may read

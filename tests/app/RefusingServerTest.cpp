@@ -77,6 +77,7 @@
 #include <QToolButton>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QAbstractButton>
@@ -1071,6 +1072,10 @@ TEST_F(SilentServerProgram, EveryCommandThatMeetsTheSilentServerShowsTheWaitWind
     startProgram(driver);
 
     int waited = 0;
+    // a list whose read was given up is named as the user knows it: by its
+    // section's caption (the contacts' and companies' lookups by theirs)
+    QStringList captions{TranslateText(QStringLiteral("fcContact")), TranslateText(QStringLiteral("fcCompany"))};
+    const QRegularExpression notRead(QStringLiteral("cancelled; \"(.*)\" was not read"));
     for (const QString& name : sectionOpenerButtons()) {
         SCOPED_TRACE(name.toStdString());
         silenceWithAnOpenSession();
@@ -1079,6 +1084,17 @@ TEST_F(SilentServerProgram, EveryCommandThatMeetsTheSilentServerShowsTheWaitWind
         EXPECT_FALSE(watched.held) << "the program was held without the wait window";
         EXPECT_LE(driver.messages.size() - before, 1) << driver.messages.mid(before).join(u'\n').toStdString();
         waited += watched.cancelled > 0;
+        if (auto* inner = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection())) {
+            captions << inner->lblFrameCaption()->text();
+        } else if (auto* records = qobject_cast<TfmSectionTemplate*>(frmMain->CurrentSection());
+                   records && records->Data()) {
+            captions << records->Data()->FrameCaption();
+        }
+        for (const QString& said : driver.messages.mid(before)) {
+            if (const QRegularExpressionMatch list = notRead.match(said); list.hasMatch()) {
+                EXPECT_TRUE(captions.contains(list.captured(1))) << said.toStdString();
+            }
+        }
     }
     EXPECT_GT(waited, 3) << "sections that read the database as they open";
 
@@ -1250,6 +1266,41 @@ TEST_F(SilentServerProgram, AReportsOwnSessionOnAServerTakingNoNewSessionShowsTh
     }
     EXPECT_GT(links, 0) << "the sections' report links";
     EXPECT_EQ(waited, links) << "each report opens a session of its own";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// The contacts' and companies' lists start-up reads in the background, on
+// a server that takes no new session once the program's own is open: what
+// waits for them waits in the wait window, and after its Cancel the list
+// not read is named as the user knows it, never by its inner name.
+TEST_F(SilentServerProgram, AListWhoseReadWasGivenUpIsNamedAsTheUserKnowsIt)
+{
+    ModalDriver driver([this](TfrmLogin& login) {
+        typePassword(QStringLiteral("first-run secret"))(login);
+        m_relay->setSilentToNew(true); // the session is open: the background reads wait for theirs
+    });
+    driver.answerShownAgain = true;
+    driver.onOther = [](QWidget* window) { dismissWindow(window); };
+    TProgramObjects objects;
+    const Watched watched = watchWaits([&] {
+        if (!RunProgramStartup(120000))
+            return;
+        // a new task's editor offers the contacts and companies to choose from
+        clickSection(QStringLiteral("bTask"));
+        if (auto* tasks = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection()))
+            QTest::mouseClick(tasks->btnNew(), Qt::LeftButton);
+    });
+    m_relay->setSilentToNew(false);
+    EXPECT_FALSE(watched.held) << "the program was held without the wait window";
+    const QRegularExpression notRead(QStringLiteral("cancelled; \"(.*)\" was not read"));
+    QStringList named;
+    for (const QString& said : driver.messages)
+        if (const QRegularExpressionMatch list = notRead.match(said); list.hasMatch())
+            named << list.captured(1);
+    EXPECT_FALSE(named.isEmpty()) << watched.cancelled << driver.messages.join(u'\n').toStdString();
+    for (const QString& name : named)
+        EXPECT_TRUE(name == TranslateText(QStringLiteral("fcContact")) || name == TranslateText(QStringLiteral("fcCompany")))
+            << name.toStdString();
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 

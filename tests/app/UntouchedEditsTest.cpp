@@ -36,52 +36,6 @@ namespace {
 class UntouchedEdits : public WalkedProgram
 {
 protected:
-    // Every row of every table, each row as text, sorted within its table;
-    // the stamps of who saved a row when, the change log that tells of them
-    // and the engine's own counters are left out: every save stamps its row.
-    QMap<QString, QStringList> everyRow()
-    {
-        static const QStringList stamps = {QStringLiteral("recordcreator_id"), QStringLiteral("createdate"),
-                                           QStringLiteral("recordmodifier_id"), QStringLiteral("editdate")};
-        QMap<QString, QStringList> all;
-        QSqlDatabase db = m_db.connection().database();
-        for (const QString& table : db.tables()) {
-            QSqlQuery q(db);
-            if (table.compare(QLatin1String("cm_ChangeLog"), Qt::CaseInsensitive) == 0
-                || table.startsWith(QLatin1String("sqlite_")) || !q.exec(QStringLiteral("select * from ") + table))
-                continue;
-            QStringList rows;
-            while (q.next()) {
-                QString row;
-                for (int i = 0; i < q.record().count(); ++i)
-                    if (!stamps.contains(q.record().fieldName(i).toLower()))
-                        row += q.record().fieldName(i) + u'=' + q.value(i).toString() + u'|';
-                rows << row;
-            }
-            rows.sort();
-            all.insert(table.toLower(), rows);
-        }
-        return all;
-    }
-
-    // What differs between two snapshots: each table's rows gone and come.
-    static QStringList differences(const QMap<QString, QStringList>& before, const QMap<QString, QStringList>& after)
-    {
-        QStringList found;
-        for (auto it = after.cbegin(); it != after.cend(); ++it) {
-            const QStringList was = before.value(it.key());
-            if (was == it.value())
-                continue;
-            for (const QString& row : was)
-                if (!it.value().contains(row))
-                    found << it.key() + QStringLiteral(" was ") + row;
-            for (const QString& row : it.value())
-                if (!was.contains(row))
-                    found << it.key() + QStringLiteral(" now ") + row;
-        }
-        return found;
-    }
-
     bool m_emptyDictionaryRows = false; // the walk empties the row a dictionary stands on
 
     // The highest id of each of these tables: the rows after it are the
@@ -147,49 +101,21 @@ protected:
     void emptyListedRow(TdictTemplate& dictionary, QStringList& faults)
     {
         DataSet* data = dictionary.MainDataSet();
-        const Field* id = data ? data->findField(QStringLiteral("id")) : nullptr;
-        if (!id || !data->isActive() || data->isEmpty() || id->isNull())
+        if (!data)
             return;
-        QList<const Field*> written;
-        for (int i = 0; i < data->fieldCount(); ++i)
-            if (data->field(i).tag() & kWrittenFieldTag)
-                written << &data->field(i);
-        if (written.isEmpty())
+        const StoredRow stored = storedRowOf(m_db.connection().database(), *data);
+        if (stored.id == 0)
             return;
-        const auto sameValue = [](const Field* f, const QVariant& stored) {
-            const int type = f->value().typeId();
-            if (type != QMetaType::QString && type != QMetaType::LongLong && type != QMetaType::Int)
-                return true;
-            return stored.toString() == f->value().toString();
-        };
-        QSqlDatabase db = m_db.connection().database();
-        QMap<int, QStringList> found; // by the number of the window's fields the table has
-        for (const QString& table : db.tables()) {
-            const QSqlRecord columns = db.record(table);
-            if (columns.indexOf(QStringLiteral("id")) < 0
-                || std::any_of(written.cbegin(), written.cend(),
-                               [&](const Field* f) { return columns.indexOf(f->fieldName()) < 0; }))
-                continue;
-            QSqlQuery row(db);
-            if (!row.exec(QStringLiteral("select * from %1 where id = %2").arg(table).arg(id->asInteger())) || !row.next()
-                || !std::all_of(written.cbegin(), written.cend(),
-                                [&](const Field* f) { return sameValue(f, row.value(f->fieldName())); }))
-                continue;
-            int shared = 0;
-            for (int i = 0; i < data->fieldCount(); ++i)
-                shared += columns.indexOf(data->field(i).fieldName()) >= 0 ? 1 : 0;
-            found[shared] << table;
-        }
-        if (found.isEmpty() || found.last().size() != 1) {
-            faults << dictionary.windowTitle() + QStringLiteral(": its row is in ")
-                          + (found.isEmpty() ? QString() : found.last().join(u','));
+        if (stored.tables.size() != 1) {
+            faults << dictionary.windowTitle() + QStringLiteral(": its row is in ") + stored.tables.join(u',');
             return;
         }
-        const QString table = found.last().first();
+        const QString table = stored.tables.first();
+        const qint64 id = stored.id;
         const QString update = emptyingUpdate(table);
         if (update.isEmpty())
             return;
-        exec(update + QStringLiteral(" where id = %1").arg(id->asInteger()));
+        exec(update + QStringLiteral(" where id = %1").arg(id));
         auto* refresh = dictionary.findChild<QAbstractButton*>(QStringLiteral("btnRefresh"));
         if (refresh)
             QTest::mouseClick(refresh, Qt::LeftButton);
@@ -243,35 +169,8 @@ protected:
         TProgramObjects objects;
         ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
 
-        for (const QString& button : sectionOpenerButtons()) {
-            SCOPED_TRACE(button.toStdString());
-            frmMain->sectionButton(button)->trigger();
-            QWidget* current = frmMain->CurrentSection();
-            QWidget* edit = nullptr;
-            if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
-                edit = inner->btnEdit();
-            else if (auto* records = qobject_cast<TfmSectionTemplate*>(current); records && records->Data())
-                edit = &records->Data()->btnEditItem();
-            if (!edit || !edit->isVisible() || !edit->isEnabled())
-                continue;
-            editUntouched(edit, button);
-            // the rows of its detail pages
-            TWebPageControl* details = sectionDetails(current);
-            for (int i = 0; details && i < details->pageCount(); ++i) {
-                details->setActivePage(details->page(i));
-                for (QAbstractButton* pageEdit : details->page(i)->findChildren<QAbstractButton*>())
-                    if (pageEdit->objectName().startsWith(QLatin1String("btnEdit")) && pageEdit->isVisible()
-                        && pageEdit->isEnabled())
-                        editUntouched(pageEdit, button + u'.' + details->page(i)->objectName());
-            }
-        }
-        // every dictionary of the main menu
-        auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
-        ASSERT_NE(dictionaries, nullptr);
-        for (QMenu* group : dictionaries->findChildren<QMenu*>())
-            for (QAction* dictionary : group->actions())
-                if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
-                    dictionary->trigger();
+        // every section's record and detail rows, and every dictionary of the main menu
+        clickEditButtons(editUntouched);
 
         std::cout << "confirmed untouched: " << confirmed.join(u' ').toStdString() << std::endl;
         for (const char* dialog : {"vcrm::TfrmCompanyEdit", "vcrm::TfrmContactEdit", "vcrm::TfrmTaskEdit",

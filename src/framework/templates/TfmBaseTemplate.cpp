@@ -242,6 +242,9 @@ void TfmBaseTemplate::SetCaption(const QString& Text)
 {
     m_lblFrameCaption->setText(Text);
     m_lblFrameCaptionShadow->setText(Text);
+    // the user knows the frame's list by the frame's caption
+    if (DataSet* data = m_dsMain->dataSet())
+        data->setCaption(Text);
 }
 
 void TfmBaseTemplate::AddRecord()

@@ -164,6 +164,9 @@ void TfmInnerTemplate::followDataSet()
     DataSet* data = dsMain()->dataSet();
     if (m_grdData->dataSet() != data)
         m_grdData->setDataSet(data);
+    // the user knows the list by the section's caption
+    if (data && !Caption().isEmpty())
+        data->setCaption(Caption());
     m_unreadNotice->Follow(data);
     if (m_followed == data)
         return;

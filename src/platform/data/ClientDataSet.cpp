@@ -31,7 +31,7 @@ void ClientDataSet::readInBackground(const QString& connectionString)
         throw Error(dataText("Dataset \"%1\" has no provider").arg(displayName()));
     close();
     const SqlQuery::Runnable run = m_provider->runnable();
-    m_background = std::make_unique<BackgroundRead>(connectionString, run.sql, run.params, displayName());
+    m_background = std::make_unique<BackgroundRead>(connectionString, run.sql, run.params, caption());
 }
 
 void ClientDataSet::openWhile(const std::function<void()>& work)
@@ -133,6 +133,7 @@ void ClientDataSet::doOpen()
     m_loader.clear(); // pages of an earlier open (a refresh does not close)
     if (m_provider->isPartialLoad()) {
         m_loader.setSettings(m_provider->partialLoad());
+        m_loader.setCaption(caption());
         m_loader.open(*connection, run.sql, run.params, displayName(), store(),
                       {[this](const QList<FieldDef>& columns) { return SqlStatement::targets(*this, bindColumns(columns)); },
                        [this](const QString& name) {

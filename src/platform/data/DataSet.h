@@ -178,6 +178,10 @@ public:
 
     // The dataset's name in error messages.
     QString displayName() const;
+    // The name the user knows the list by (its section's or window's
+    // caption), in what he is told of it; displayName() until one is given.
+    QString caption() const { return m_caption.isEmpty() ? displayName() : m_caption; }
+    void setCaption(const QString& caption) { m_caption = caption; }
 
 Q_SIGNALS:
     // The cursor reached another record (also after open, insert and delete).
@@ -356,6 +360,7 @@ private:
     mutable QVariant* m_calcRow = nullptr;
 
     QString m_filterText;
+    QString m_caption;
     std::shared_ptr<FilterExpression> m_filterExpr;
     FilterPredicate m_filterPredicate;
     bool m_filtered = false;

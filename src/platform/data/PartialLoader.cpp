@@ -149,7 +149,8 @@ int PartialLoader::countNow() const
 void PartialLoader::startCount()
 {
     m_counting = std::make_unique<BackgroundRead>(m_connection->connectionString(),
-                                                  m_connection->dialect().countRows(m_sql), m_params, m_owner);
+                                                  m_connection->dialect().countRows(m_sql), m_params,
+                                                  m_caption.isEmpty() ? m_owner : m_caption);
     const quint64 serial = m_countSerial;
     m_counting->whenFinished(m_host.context, [this, serial] {
         if (serial == m_countSerial && m_counting)

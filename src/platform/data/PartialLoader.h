@@ -101,6 +101,9 @@ public:
     void dropPages();
     // Forgets the result (the store is the caller's to empty).
     void clear();
+    // The list's name the user knows, in what he is told of the count read
+    // after the first page; the open's owner when empty. Kept across opens.
+    void setCaption(const QString& caption) { m_caption = caption; }
 
     int total() const { return m_total; }
     int cachedPageCount() const { return int(m_pages.size()); }
@@ -122,6 +125,7 @@ private:
     QString m_sql;
     Params m_params;
     QString m_owner;
+    QString m_caption;
     RowStore* m_store = nullptr; // not owned
     Host m_host;
     std::vector<ColumnTarget> m_targets; // what every page fills, as the first page bound it

@@ -114,6 +114,7 @@ void SqlQuery::doOpen()
     const Runnable run = runnable();
     const std::optional<qint64> counted = takeCountedRows(run);
     if (m_loader.enabled()) {
+        m_loader.setCaption(caption());
         m_loader.open(*m_connection, run.sql, run.params, displayName(), store(),
                       {[this](const QList<FieldDef>& columns) { return SqlStatement::targets(*this, bindColumns(columns)); },
                        [this](const QString& name) {

@@ -188,6 +188,8 @@ TEST(BackgroundReads, AListWaitingForASilentServerShowsTheWaitWindowAndCancelEnd
     SqlQuery provider(db.connection());
     provider.setSql("select id, Name from company order by id");
     auto cd = std::make_unique<ClientDataSet>();
+    cd->setObjectName(QStringLiteral("cdCompany"));
+    cd->setCaption(QStringLiteral("Companies")); // what the user knows the list by
     cd->setProvider(&provider);
     relay.setSilent(true);
     cd->readInBackground(relay.route(direct));
@@ -209,6 +211,8 @@ TEST(BackgroundReads, AListWaitingForASilentServerShowsTheWaitWindowAndCancelEnd
     EXPECT_FALSE(hold.held()) << "the list waited for the silent server without the wait window, or did not go at once";
     EXPECT_EQ(cancelled, 1);
     EXPECT_TRUE(failure.contains(QLatin1String("was not read"))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QLatin1String("\"Companies\""))) << failure.toStdString();
+    EXPECT_FALSE(failure.contains(QLatin1String("cdCompany"))) << failure.toStdString();
     EXPECT_EQ(vcrm::test::visibleServerWaitWindow(), nullptr);
     // the provider's own connection is unaffected
     provider.open();

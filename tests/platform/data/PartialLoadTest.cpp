@@ -238,6 +238,8 @@ TEST(PartialLoad, ACountWantedFromAServerTakingNoNewSessionWaitsInTheWaitWindowA
     pg::setAnswerMonitor(&waitWindow);
     const auto restore = qScopeGuard([] { pg::setAnswerMonitor(nullptr); });
     SqlQuery q(&routed);
+    q.setObjectName(QStringLiteral("qrNumbers"));
+    q.setCaption(QStringLiteral("Numbers")); // what the user knows the list by
     q.setSql("select id, Name from numbers order by id");
     q.setPartialLoad(50, QStringLiteral("id"));
     q.setCountAfterFirstPage(true);
@@ -263,6 +265,8 @@ TEST(PartialLoad, ACountWantedFromAServerTakingNoNewSessionWaitsInTheWaitWindowA
     EXPECT_FALSE(hold.held()) << "the count held the program without the wait window";
     EXPECT_EQ(cancelled, 1);
     EXPECT_TRUE(failure.contains(QLatin1String("was not read"))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QLatin1String("\"Numbers\""))) << failure.toStdString();
+    EXPECT_FALSE(failure.contains(QLatin1String("qrNumbers"))) << failure.toStdString();
     EXPECT_TRUE(q.rowCountPending()) << "the first page taken for every row";
 
     relay.setSilentToNew(false);

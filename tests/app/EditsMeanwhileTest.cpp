@@ -1,0 +1,285 @@
+// Two users on one database: every section's edit dialog, every detail
+// page's and every dictionary's is opened with the mouse on a record while a
+// second connection, as another instance of the program, changes or deletes
+// that record; the user then types into the dialog and clicks OK. A change
+// of the other user is asked about before anything is written over it, and
+// a deleted record is said to be gone: nothing of the dialog is stored, nor
+// the record written again.
+#include "ProgramWalk.h"
+#include "StarterProgram.h"
+
+#include "controls/TWebStyleButton.h"
+#include "forms/TfrmEditTemplate.h"
+#include "framework/dictionaries/TdictTemplate.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/bindings/FieldBinding.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSqlQuery>
+
+#include <iostream>
+
+namespace vcrm::test {
+namespace {
+
+// What the other user does while the dialog waits, and where the user then
+// types: into a column of the record's row, or only into a value saved with
+// it (an additional field).
+enum class Meanwhile { Changed, Deleted, DeletedTypedBeside, DeletedUntouched };
+
+class EditsMeanwhile : public WalkedProgram
+{
+protected:
+    // A text box of the dialog the user can type into, bound to a text
+    // column the dialog writes; nullptr when it has none.
+    static QWidget* typedBox(TfrmEditTemplate& dialog, const DataSet& data)
+    {
+        for (QWidget* box : dialog.findChildren<QWidget*>()) {
+            auto* line = qobject_cast<QLineEdit*>(box);
+            auto* text = qobject_cast<QPlainTextEdit*>(box);
+            const FieldBinding* binding = FieldBinding::of(box);
+            const Field* field = binding ? data.findField(binding->fieldName()) : nullptr;
+            if (!field || !(field->tag() & kWrittenFieldTag) || field->dataType() != FieldType::String
+                || !(line || text) || (line ? line->isReadOnly() : text->isReadOnly()) || !box->isEnabled()
+                || enclosing<QComboBox>(box))
+                continue;
+            reveal(box);
+            if (box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
+    // A text box of the dialog's additional fields; nullptr when none.
+    static QLineEdit* typedBesideBox(TfrmEditTemplate& dialog)
+    {
+        auto* frame = dynamic_cast<QWidget*>(dialog.TypeFrame());
+        for (QLineEdit* box : frame ? frame->findChildren<QLineEdit*>() : QList<QLineEdit*>()) {
+            if (box->isReadOnly() || !box->isEnabled() || enclosing<QComboBox>(box))
+                continue;
+            reveal(box);
+            if (box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
+    // The other user's delete of a row, as he makes it in his program: the
+    // rows that name it in a column that may be empty are first left
+    // without it (a contact of a deleted company stays, with no company).
+    bool deleteElsewhere(const QString& table, qint64 id, QString& error)
+    {
+        QSqlDatabase db = m_db.connection().database();
+        QSqlQuery other(db);
+        if (other.exec(QStringLiteral("delete from %1 where id = %2").arg(table).arg(id)))
+            return true;
+        error = other.lastError().text();
+        // all or nothing: a record he cannot delete keeps its references
+        db.transaction();
+        QSqlQuery references(db);
+        references.exec(onServer()
+                            ? QStringLiteral("select k.table_name, k.column_name "
+                                             "from information_schema.referential_constraints r "
+                                             "join information_schema.key_column_usage k on k.constraint_name = r.constraint_name "
+                                             "join information_schema.constraint_column_usage u "
+                                             "on u.constraint_name = r.unique_constraint_name "
+                                             "where u.table_name = '%1'")
+                                  .arg(table.toLower())
+                            : QStringLiteral("select m.name, f.\"from\" from sqlite_master m, pragma_foreign_key_list(m.name) f "
+                                             "where m.type = 'table' and lower(f.\"table\") = '%1'")
+                                  .arg(table.toLower()));
+        while (references.next()) {
+            // a column that may not be empty keeps its reference, and the delete fails
+            QSqlQuery unlink(db);
+            unlink.exec(QStringLiteral("savepoint unlink"));
+            if (unlink.exec(QStringLiteral("update %1 set %2 = null where %2 = %3")
+                                .arg(references.value(0).toString(), references.value(1).toString())
+                                .arg(id)))
+                unlink.exec(QStringLiteral("release savepoint unlink"));
+            else
+                unlink.exec(QStringLiteral("rollback to savepoint unlink"));
+        }
+        if (other.exec(QStringLiteral("delete from %1 where id = %2").arg(table).arg(id)))
+            return db.commit();
+        error = other.lastError().text();
+        db.rollback();
+        return false;
+    }
+
+    // The walk: each dialog on an existing record is met once the other
+    // user changed or deleted its row; `what` tells which.
+    void walk(Meanwhile what, const QStringList& required)
+    {
+        ModalDriver driver(logIn);
+        driver.answerShownAgain = true; // the section's dialog is kept for the next record
+        const QString changedQuestion = TranslateText(QStringLiteral("msgRecordChangedMeanwhile"))
+                                            .section(QStringLiteral("%1"), 0, 0);
+        const QString deletedNotice = TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"));
+        QStringList walked; // dialogs met on a row the other user changed or deleted
+        QStringList unplaced;
+        QStringList faults;
+        QString section;
+        const auto clickEdit = [&](QWidget* edit, const QString& where) {
+            section = where;
+            QTest::mouseClick(edit, Qt::LeftButton);
+        };
+        driver.onOther = [&](QWidget* window) {
+            if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
+                auto* edit = dictionary->findChild<TWebStyleButton*>(QStringLiteral("btnEdit"));
+                if (edit && edit->isVisible() && edit->isEnabled())
+                    clickEdit(edit, dictionary->windowTitle());
+            }
+            auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
+            DataSet* data = dialog ? dialog->MainDataSet() : nullptr;
+            if (!dialog || !data || data->state() != DataSet::State::Edit || !dialog->btnOK()->isVisible()
+                || !dialog->btnOK()->isEnabled()) {
+                if (window->isVisible())
+                    dismissWindow(window);
+                return;
+            }
+            const QString name = section + QStringLiteral(": ") + QLatin1String(window->metaObject()->className());
+            QWidget* box =
+                what == Meanwhile::DeletedTypedBeside ? typedBesideBox(*dialog) : typedBox(*dialog, *data);
+            const StoredRow stored = storedRowOf(m_db.connection().database(), *data);
+            if (!box || stored.tables.size() != 1) {
+                unplaced << name + (box ? QStringLiteral(" (its row in ") + stored.tables.join(u',') + u')'
+                                        : QStringLiteral(" (no text box)"));
+                dismissWindow(dialog);
+                return;
+            }
+            const QString table = stored.tables.first();
+            auto* text = qobject_cast<QPlainTextEdit*>(box);
+            const QString column = what == Meanwhile::Changed ? FieldBinding::of(box)->fieldName() : QString();
+            // the other user's change or delete, committed while the dialog waits
+            QSqlQuery other(m_db.connection().database());
+            QString error;
+            const bool done = what == Meanwhile::Changed
+                                  ? other.exec(QStringLiteral("update %1 set %2 = 'Elsewhere' where id = %3")
+                                                   .arg(table, column)
+                                                   .arg(stored.id))
+                                  : deleteElsewhere(table, stored.id, error);
+            if (!done) {
+                unplaced << name + QStringLiteral(" (") + other.lastError().text() + error + u')';
+                dismissWindow(dialog);
+                return;
+            }
+            walked << name;
+            // the user types over the box's text and confirms
+            if (what != Meanwhile::DeletedUntouched) {
+                QTest::mouseClick(text ? text->viewport() : box, Qt::LeftButton);
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, QStringLiteral("495 555 0100")); // a name or a phone's number
+            }
+            const QMap<QString, QStringList> before = everyRow();
+            const int said = int(driver.messages.size());
+            QPointer<TfrmEditTemplate> alive(dialog);
+            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+            const QStringList words = driver.messages.mid(said);
+            const auto saidWith = [&](const QString& text) {
+                return std::any_of(words.cbegin(), words.cend(), [&](const QString& w) { return w.contains(text); });
+            };
+            if (what == Meanwhile::Changed) {
+                // the question's default goes back to editing: nothing is written
+                QSqlQuery now(m_db.connection().database());
+                now.exec(QStringLiteral("select %1 from %2 where id = %3").arg(column, table).arg(stored.id));
+                const QString value = now.next() ? now.value(0).toString() : QStringLiteral("(gone)");
+                if (!saidWith(changedQuestion))
+                    faults << name + QStringLiteral(": not asked about the other's change, said ") + words.join(u'|');
+                if (value != QLatin1String("Elsewhere"))
+                    faults << name + QStringLiteral(": the other's ") + column + QStringLiteral(" became ") + value;
+            } else {
+                // the dialog closes once the notice is answered
+                (void)QTest::qWaitFor([&] { return !alive || !dialog->isVisible(); });
+                if (what == Meanwhile::DeletedUntouched) {
+                    // nothing to save: at most the notice that the record is gone
+                    QStringList others = words;
+                    others.removeIf([&](const QString& w) { return w.contains(deletedNotice); });
+                    if (!others.isEmpty())
+                        faults << name + QStringLiteral(": said ") + others.join(u'|');
+                } else if (!saidWith(deletedNotice)) {
+                    faults << name + QStringLiteral(": the deleted record not said, said ") + words.join(u'|');
+                }
+                if (alive && dialog->isVisible())
+                    faults << name + QStringLiteral(": stays open on the deleted record");
+                for (const QString& change : differences(before, everyRow()))
+                    faults << name + QStringLiteral(": ") + change;
+            }
+            if (alive && dialog->isVisible())
+                dismissWindow(dialog);
+        };
+        TProgramObjects objects;
+        ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+
+        clickEditButtons(clickEdit);
+
+        std::cout << "walked: " << walked.join(u' ').toStdString()
+                  << "\nnot walked: " << unplaced.join(u' ').toStdString() << std::endl;
+        for (const QString& dialog : required)
+            EXPECT_FALSE(walked.filter(dialog).isEmpty())
+                << dialog.toStdString() << " in " << walked.join(u' ').toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty())
+            << driver.messages.join(u'\n').toStdString();
+    }
+};
+
+TEST_P(EditsMeanwhile, AChangeOfAnotherUserIsAskedAboutBeforeItIsWrittenOver)
+{
+    addEditedRecords();
+    walk(Meanwhile::Changed, {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmContactEdit"),
+                              QStringLiteral("TfrmTaskEdit"), QStringLiteral("TfrmSaleEdit"),
+                              QStringLiteral("TfrmMarketingEdit"), QStringLiteral("TfrmProductEdit"),
+                              QStringLiteral("TfrmDocumentEdit"), QStringLiteral("TfrmProcessEdit"),
+                              QStringLiteral("TfrmPhonesEdit"), QStringLiteral("TfrmLookupEdit")});
+}
+
+TEST_P(EditsMeanwhile, ARecordAnotherUserDeletedIsSaidGoneAndNothingOfItStored)
+{
+    addEditedRecords();
+    // the user's own contact card is not one another user deletes
+    walk(Meanwhile::Deleted, {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmTaskEdit"),
+                              QStringLiteral("TfrmSaleEdit"), QStringLiteral("TfrmMarketingEdit"),
+                              QStringLiteral("TfrmProductEdit"), QStringLiteral("TfrmDocumentEdit"),
+                              QStringLiteral("TfrmProcessEdit"), QStringLiteral("TfrmPhonesEdit"),
+                              QStringLiteral("TfrmLookupEdit")});
+}
+
+// Only an additional field typed: what is saved beside the row is not
+// stored for a record that is gone either.
+TEST_P(EditsMeanwhile, AnAdditionalValueOfARecordAnotherUserDeletedIsNotStored)
+{
+    addEditedRecords();
+    // a text field of every section's records
+    for (int section = 1; section <= 12; ++section)
+        exec(QStringLiteral("insert into cm_AddInfoType (Code, Name, FieldDataType, DataType, IsDefault) "
+                            "values ('NOTE%1', 'Note', 1, %1, 1)")
+                 .arg(section));
+    exec(QStringLiteral("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                        "select id, %1, 1, 1 from cm_AddInfoType where Name = 'Note'")
+             .arg(m_adminId));
+    walk(Meanwhile::DeletedTypedBeside,
+         {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmTaskEdit"), QStringLiteral("TfrmMarketingEdit"),
+          QStringLiteral("TfrmProductEdit"), QStringLiteral("TfrmDocumentEdit")});
+}
+
+// OK without a key typed on a record another user deleted: the dialog
+// closes, nothing of it is stored and no database refusal is shown.
+TEST_P(EditsMeanwhile, AnUntouchedRecordAnotherUserDeletedStoresNothing)
+{
+    addEditedRecords();
+    walk(Meanwhile::DeletedUntouched,
+         {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmTaskEdit"), QStringLiteral("TfrmSaleEdit"),
+          QStringLiteral("TfrmMarketingEdit"), QStringLiteral("TfrmProductEdit"), QStringLiteral("TfrmDocumentEdit"),
+          QStringLiteral("TfrmProcessEdit"), QStringLiteral("TfrmPhonesEdit"), QStringLiteral("TfrmLookupEdit")});
+}
+
+INSTANTIATE_TEST_SUITE_P(OnANewDatabase, EditsMeanwhile, ::testing::Values(int(Dictionary::English)),
+                         [](const ::testing::TestParamInfo<int>&) { return std::string("English"); });
+
+} // namespace
+} // namespace vcrm::test
