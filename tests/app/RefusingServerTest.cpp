@@ -52,6 +52,7 @@
 #include "support/FakeKeyring.h"
 #include "support/HeldInterface.h"
 #include "support/HungServer.h"
+#include "support/PopupMenus.h"
 #include "support/ProgramStart.h"
 #include "support/ServerProxy.h"
 #include "support/TempDatabase.h"
@@ -709,6 +710,97 @@ TEST_F(RefusingServerProgram, APageRefreshedWhileTheServerIsStoppedSaysSoAndRead
     // the pages that run their Refresh themselves
     for (const char* kind : {"vcrm::TfmFile", "vcrm::TfmItemGroups", "vcrm::TfmSignatures", "vcrm::TfmABC"})
         EXPECT_TRUE(kinds.contains(QString::fromLatin1(kind))) << kind;
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every detail page of every section's list whose grid has a popup menu of
+// its own with Refresh (the groups of an item among them), the menu opened
+// with a right click on the grid and Refresh chosen in it while the server
+// is stopped: the list either keeps its rows or the page says it could not
+// be read, in one box; Refresh of the menu with the server back reads the
+// rows again and takes the words back.
+TEST_F(RefusingServerProgram, RefreshChosenInAPagesPopupMenuWhileTheServerIsStoppedSaysSo)
+{
+    addSecondRowsAndTheirPages(m_db.connection().database());
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
+    const QString refreshText = TranslateText(QStringLiteral("Refresh"));
+    // Refresh of the grid's menu, opened on its first row (or in the empty
+    // list); false when the menu has none
+    const auto chooseRefresh = [&](QTreeView* view) {
+        // the window the box of a failure left is the user's again
+        frmMain->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frmMain));
+        const QModelIndex first = view->model()->index(0, 0);
+        bool chosen = false;
+        const bool menu = usePopupMenu(view->viewport(), first.isValid() ? view->visualRect(first).center() : QPoint(4, 4),
+                                       [&](QMenu* shown) {
+                                           QAction* refresh = menuItem(shown, refreshText);
+                                           if (!refresh || !refresh->isEnabled())
+                                               return QTest::keyClick(shown, Qt::Key_Escape);
+                                           chosen = true;
+                                           clickMenuItem(shown, refresh);
+                                       });
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget() && !QApplication::activePopupWidget(); },
+                                    20000));
+        return menu && chosen;
+    };
+    int lists = 0, closed = 0;
+    QSet<QString> kinds;
+    for (const QString& name : sectionOpenerButtons()) {
+        SCOPED_TRACE(name.toStdString());
+        clickSection(name);
+        QWidget* section = frmMain->CurrentSection();
+        if (frmMain->CurrentSectionButton() != name || !section)
+            continue;
+        DataGrid* grid = sectionList(section);
+        TWebPageControl* details = sectionDetails(section);
+        if (!grid || !details || !details->isVisible() || !grid->dataSet() || grid->model()->rowCount() < 1)
+            continue;
+        clickRow(grid->view(), 0);
+        for (int tab = 0; tab < details->tabCount(); ++tab) {
+            TWebTabSheet* page = details->pageOfTab(tab);
+            QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+            if (details->activePage() != page)
+                continue;
+            for (CustomGrid* list : page->findChildren<CustomGrid*>()) {
+                DataSet* data = list->dataSet();
+                if (!list->isVisible() || !data || !data->isActive())
+                    continue;
+                SCOPED_TRACE(QString(page->objectName() + u'/' + list->objectName()).toStdString());
+                QTreeView* view = list->view();
+                const int rows = view->model()->rowCount();
+                m_relay->setRefusing(true);
+                const qsizetype boxes = driver.messages.size();
+                const bool refreshed = chooseRefresh(view);
+                const QStringList told = driver.messages.mid(boxes);
+                m_relay->setRefusing(false);
+                if (!refreshed)
+                    continue; // no Refresh in its menu
+                ++lists;
+                for (QWidget* up = list; up && up != page; up = up->parentWidget())
+                    kinds << QString::fromLatin1(up->metaObject()->className());
+                if (list->dataSet() == data && data->isActive()) {
+                    EXPECT_EQ(view->model()->rowCount(), rows) << "the rows the user saw";
+                    EXPECT_LE(told.size(), 1) << told.join(u'\n').toStdString();
+                } else {
+                    ++closed;
+                    EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+                    EXPECT_TRUE(stripSays(page, notRead)) << "a closed list says why it shows nothing";
+                }
+                EXPECT_TRUE(chooseRefresh(view));
+                EXPECT_TRUE(list->dataSet() && list->dataSet()->isActive());
+                EXPECT_EQ(view->model()->rowCount(), rows);
+                EXPECT_FALSE(stripSays(page, notRead));
+            }
+        }
+    }
+    EXPECT_GT(lists, 0) << "page lists with Refresh in their menu";
+    EXPECT_GT(closed, 0) << "page lists whose failed reading closed them";
+    EXPECT_TRUE(kinds.contains(QStringLiteral("vcrm::TfmItemGroups")));
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
