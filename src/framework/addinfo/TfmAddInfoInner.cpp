@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,9 +54,10 @@ TfmAddInfoInner::TfmAddInfoInner(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* typeRow = new QHBoxLayout;
-    auto* typeLabel = new QLabel(TranslateText(QStringLiteral("Type:")), this);
-    typeLabel->setObjectName(QStringLiteral("lblSubjectType")); // a dialog may name the type more exactly
-    typeRow->addWidget(typeLabel);
+    typeRow->setObjectName(QStringLiteral("typeRow"));
+    m_typeLabel = new QLabel(TranslateText(QStringLiteral("Type:")), this);
+    m_typeLabel->setObjectName(QStringLiteral("lblSubjectType")); // a dialog may name the type more exactly
+    typeRow->addWidget(m_typeLabel);
     m_subjectType = new QComboBox(this);
     m_subjectType->setObjectName(QStringLiteral("edtSubjectType"));
     typeRow->addWidget(m_subjectType, 1);
@@ -79,6 +81,45 @@ TfmAddInfoInner::TfmAddInfoInner(QWidget* parent)
 }
 
 TfmAddInfoInner::~TfmAddInfoInner() = default;
+
+void TfmAddInfoInner::AlignWithForm(QFormLayout* Form, int ButtonWidth)
+{
+    m_form = Form;
+    const int spacing = Form->horizontalSpacing();
+    if (auto* typeRow = findChild<QHBoxLayout*>(QStringLiteral("typeRow")); typeRow && spacing >= 0)
+        typeRow->setSpacing(spacing);
+    // the type's "..." as wide as those of the form's lookups: the lists end alike
+    m_btnSubjectType->setFixedWidth(ButtonWidth);
+    alignLabels();
+}
+
+void TfmAddInfoInner::alignLabels()
+{
+    if (!m_form)
+        return;
+    QList<QLabel*> labels{m_typeLabel};
+    for (int row = 0; row < m_form->rowCount(); ++row)
+        if (QLayoutItem* item = m_form->itemAt(row, QFormLayout::LabelRole))
+            if (auto* label = qobject_cast<QLabel*>(item->widget()))
+                labels << label;
+    if (!Vertical)
+        labels << m_captions;
+    int width = 0;
+    for (QLabel* label : std::as_const(labels)) {
+        label->setMinimumWidth(0);
+        width = std::max(width, label->sizeHint().width());
+    }
+    for (QLabel* label : std::as_const(labels)) {
+        label->setMinimumWidth(width);
+        label->setAlignment(m_form->labelAlignment());
+    }
+    if (m_grid) {
+        const QMargins margins = m_grid->contentsMargins();
+        m_grid->setContentsMargins(0, margins.top(), margins.right(), margins.bottom());
+        if (m_form->horizontalSpacing() >= 0)
+            m_grid->setHorizontalSpacing(m_form->horizontalSpacing());
+    }
+}
 
 AddInfoFieldStore& TfmAddInfoInner::store()
 {
@@ -266,6 +307,7 @@ void TfmAddInfoInner::BuildFieldEditors()
     m_fields = store().load(m_subjId, GetSubjectType());
     m_editors.clear();
     m_names.clear();
+    m_captions.clear();
     delete m_scroll->takeWidget();
     m_content = new QWidget;
     m_grid = new QGridLayout(m_content);
@@ -304,7 +346,9 @@ void TfmAddInfoInner::BuildFieldEditors()
             connect(pick, &QToolButton::clicked, this, [this, index] { runCommand(this, [&] { PickValue(index); }); });
         }
         auto* caption = new QLabel(field.name, m_content);
-        caption->setWordWrap(!Vertical);
+        // in a form's label column a caption is one line, as the form's labels are
+        caption->setWordWrap(!Vertical && !m_form);
+        m_captions << caption;
         const int column = Vertical || field.xPos <= 1 ? 0 : 1;
         if (Vertical) {
             m_grid->addWidget(caption, rows[0]++, 0, 1, 2);
@@ -315,6 +359,7 @@ void TfmAddInfoInner::BuildFieldEditors()
         }
     }
     m_grid->setRowStretch(std::max(rows[0], rows[1]), 1);
+    alignLabels();
     m_scroll->setWidget(m_content);
     for (size_t i = 0; i < m_fields.size(); ++i)
         setEditorValue(i, m_fields[i].value);

@@ -3,6 +3,7 @@
 #include "forms/IAddInfoFrame.h"
 #include "framework/addinfo/AddInfoFieldStore.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -10,7 +11,9 @@
 #include <vector>
 
 class QComboBox;
+class QFormLayout;
 class QGridLayout;
+class QLabel;
 class QScrollArea;
 class QToolButton;
 
@@ -70,6 +73,12 @@ public:
     int GetSubjectType() const;
     void SetSubjectType(int id);
 
+    // Lines the frame's rows up with those of Form, the form it is a row of:
+    // the type's label and the fields' captions share the form's label
+    // column (widened to the longest of them all), and the editors begin
+    // where the form's do. Kept as the fields are built again.
+    void AlignWithForm(QFormLayout* Form, int ButtonWidth);
+
     // The subject type's "..." and a lookup field's "..." (the user
     // dictionary's values, 48, or the system dictionary).
     void PickSubjectType();
@@ -105,10 +114,14 @@ private:
     Field* recordField(const QString& name) const;
     void showRecordSubjectType();
     void subjectTypeChanged();
+    void alignLabels();
 
     qint64 m_subjId = 0;
     bool m_loading = true;
     bool m_subjectTypeEditable = true;
+    QLabel* m_typeLabel = nullptr;
+    QPointer<QFormLayout> m_form; // the form the rows line up with, if any
+    QList<QLabel*> m_captions;    // the fields' captions, children of m_content
     QComboBox* m_subjectType = nullptr;
     QToolButton* m_btnSubjectType = nullptr;
     QScrollArea* m_scroll = nullptr;
