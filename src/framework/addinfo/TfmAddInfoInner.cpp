@@ -82,26 +82,57 @@ TfmAddInfoInner::TfmAddInfoInner(QWidget* parent)
 
 TfmAddInfoInner::~TfmAddInfoInner() = default;
 
-void TfmAddInfoInner::AlignWithForm(QFormLayout* Form, int ButtonWidth)
+void TfmAddInfoInner::AlignWithColumn(const QList<QWidget*>& Column, int Spacing, int ButtonWidth,
+                                      Qt::Alignment Side)
 {
-    m_form = Form;
-    const int spacing = Form->horizontalSpacing();
-    if (auto* typeRow = findChild<QHBoxLayout*>(QStringLiteral("typeRow")); typeRow && spacing >= 0)
-        typeRow->setSpacing(spacing);
-    // the type's "..." as wide as those of the form's lookups: the lists end alike
+    m_labelSide = Side & Qt::AlignHorizontal_Mask;
+    m_formColumn.clear();
+    for (QWidget* widget : Column)
+        m_formColumn << widget;
+    m_formSpacing = Spacing;
+    if (auto* typeRow = findChild<QHBoxLayout*>(QStringLiteral("typeRow")); typeRow && Spacing >= 0)
+        typeRow->setSpacing(Spacing);
+    // the lists end where the form's lookups do
     m_btnSubjectType->setFixedWidth(ButtonWidth);
+    for (QLabel* caption : std::as_const(m_captions))
+        caption->setWordWrap(false);
     alignLabels();
+}
+
+QList<QWidget*> TfmAddInfoInner::FormLabelColumn(const QFormLayout& Form)
+{
+    QList<QWidget*> column;
+    for (int row = 0; row < Form.rowCount(); ++row)
+        if (QLayoutItem* item = Form.itemAt(row, QFormLayout::LabelRole); item && item->widget())
+            column << item->widget();
+    return column;
+}
+
+QList<QWidget*> TfmAddInfoInner::GridColumn(const QGridLayout& Grid, int Column)
+{
+    QList<QWidget*> column;
+    for (int i = 0; i < Grid.count(); ++i) {
+        int row = 0, at = 0, rows = 0, columns = 0;
+        Grid.getItemPosition(i, &row, &at, &rows, &columns);
+        if (at == Column && columns == 1 && Grid.itemAt(i)->widget())
+            column << Grid.itemAt(i)->widget();
+    }
+    return column;
 }
 
 void TfmAddInfoInner::alignLabels()
 {
-    if (!m_form)
+    if (m_formColumn.isEmpty())
         return;
+    // the form's labels and the frame's own share one width, the widest of
+    // them and of what else lies in the form's column
     QList<QLabel*> labels{m_typeLabel};
-    for (int row = 0; row < m_form->rowCount(); ++row)
-        if (QLayoutItem* item = m_form->itemAt(row, QFormLayout::LabelRole))
-            if (auto* label = qobject_cast<QLabel*>(item->widget()))
-                labels << label;
+    QList<QWidget*> others;
+    for (const QPointer<QWidget>& widget : std::as_const(m_formColumn))
+        if (auto* label = qobject_cast<QLabel*>(widget.data()))
+            labels << label;
+        else if (widget)
+            others << widget;
     if (!Vertical)
         labels << m_captions;
     int width = 0;
@@ -109,15 +140,18 @@ void TfmAddInfoInner::alignLabels()
         label->setMinimumWidth(0);
         width = std::max(width, label->sizeHint().width());
     }
+    for (QWidget* widget : std::as_const(others))
+        width = std::max({width, widget->sizeHint().width(), widget->minimumWidth()});
+    // as wide as the column, a label shows its text on the column's side
     for (QLabel* label : std::as_const(labels)) {
         label->setMinimumWidth(width);
-        label->setAlignment(m_form->labelAlignment());
+        label->setAlignment(m_labelSide | Qt::AlignVCenter);
     }
     if (m_grid) {
         const QMargins margins = m_grid->contentsMargins();
         m_grid->setContentsMargins(0, margins.top(), margins.right(), margins.bottom());
-        if (m_form->horizontalSpacing() >= 0)
-            m_grid->setHorizontalSpacing(m_form->horizontalSpacing());
+        if (m_formSpacing >= 0)
+            m_grid->setHorizontalSpacing(m_formSpacing);
     }
 }
 
@@ -347,7 +381,7 @@ void TfmAddInfoInner::BuildFieldEditors()
         }
         auto* caption = new QLabel(field.name, m_content);
         // in a form's label column a caption is one line, as the form's labels are
-        caption->setWordWrap(!Vertical && !m_form);
+        caption->setWordWrap(!Vertical && m_formColumn.isEmpty());
         m_captions << caption;
         const int column = Vertical || field.xPos <= 1 ? 0 : 1;
         if (Vertical) {

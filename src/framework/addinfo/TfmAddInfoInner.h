@@ -73,11 +73,18 @@ public:
     int GetSubjectType() const;
     void SetSubjectType(int id);
 
-    // Lines the frame's rows up with those of Form, the form it is a row of:
-    // the type's label and the fields' captions share the form's label
-    // column (widened to the longest of them all), and the editors begin
-    // where the form's do. Kept as the fields are built again.
-    void AlignWithForm(QFormLayout* Form, int ButtonWidth);
+    // Lines the frame's rows up with the rows of the form it lies in, whose
+    // first column is Column (its labels, and whatever else lies there),
+    // Spacing apart from the editors: the type's label and the fields'
+    // captions share that column (widened to the longest of them all), the
+    // editors begin where the form's do, every label of the column keeps to
+    // Side (left or right), and the type's "..." is ButtonWidth wide as the
+    // form's are. Kept as the fields are built again.
+    void AlignWithColumn(const QList<QWidget*>& Column, int Spacing, int ButtonWidth, Qt::Alignment Side);
+    // The label column of a form, and one column of a grid (its widgets that
+    // span no other column).
+    static QList<QWidget*> FormLabelColumn(const QFormLayout& Form);
+    static QList<QWidget*> GridColumn(const QGridLayout& Grid, int Column);
 
     // The subject type's "..." and a lookup field's "..." (the user
     // dictionary's values, 48, or the system dictionary).
@@ -120,7 +127,10 @@ private:
     bool m_loading = true;
     bool m_subjectTypeEditable = true;
     QLabel* m_typeLabel = nullptr;
-    QPointer<QFormLayout> m_form; // the form the rows line up with, if any
+    // the first column of the form the rows line up with (none: not lined up)
+    QList<QPointer<QWidget>> m_formColumn;
+    int m_formSpacing = -1;
+    Qt::Alignment m_labelSide = Qt::AlignRight;
     QList<QLabel*> m_captions;    // the fields' captions, children of m_content
     QComboBox* m_subjectType = nullptr;
     QToolButton* m_btnSubjectType = nullptr;

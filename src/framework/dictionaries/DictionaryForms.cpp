@@ -95,7 +95,8 @@ void DialogRows::Row(const char* label, QWidget* widget)
 void DialogRows::AddInfo(TfmAddInfoInner* frame)
 {
     m_form->addRow(frame);
-    frame->AlignWithForm(m_form, kLookupButtonWidth);
+    frame->AlignWithColumn(TfmAddInfoInner::FormLabelColumn(*m_form), m_form->horizontalSpacing(), kLookupButtonWidth,
+                           m_form->labelAlignment());
 }
 
 QLineEdit* DialogRows::Line(const char* name, const char* label, const QString& field, int maxLength)
