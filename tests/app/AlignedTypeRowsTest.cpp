@@ -1,22 +1,30 @@
-// Every edit form of the program with a record's type and additional fields
-// below its own rows, met on a walk through every section, detail page and
-// dictionary: the type's box and the fields' editors begin where the form's
-// own editors do, and the type's label and the fields' captions end where
-// the form's labels do, in each language.
+// Rows and columns as the user sees them. Every edit form of the program
+// with a record's type and additional fields below its own rows, met on a
+// walk through every section, detail page and dictionary: the type's box and
+// the fields' editors begin where the form's own editors do, and the type's
+// label and the fields' captions end where the form's labels do, in each
+// language. The group tree of every section fills its panel, however narrow,
+// with no scroll bar for names that fit.
 #include "ProgramWalk.h"
 #include "StarterProgram.h"
 
 #include "framework/addinfo/TfmAddInfoInner.h"
+#include "framework/groups/TfmGroupsTemplate.h"
+#include "platform/grid/TreeList.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "forms/TfrmEditTemplate.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSet>
+#include <QSplitter>
+#include <QTreeView>
 
 #include <iostream>
 
@@ -85,6 +93,15 @@ protected:
         }
     }
 
+    // The child of Splitter that Widget lies in.
+    static QWidget* enclosingChildOf(QSplitter* splitter, QWidget* widget)
+    {
+        for (QWidget* w = widget; w; w = w->parentWidget())
+            if (w->parentWidget() == splitter)
+                return w;
+        return nullptr;
+    }
+
     QSet<QString> m_forms; // the kinds of window checked
     int m_captions = 0;    // the captions of fields checked
 };
@@ -119,6 +136,54 @@ TEST_P(AlignedTypeRows, TheTypeAndFieldsOfEveryEditFormLineUpWithItsRows)
                              "vcrm::TfrmLibraryEdit"})
         EXPECT_TRUE(m_forms.contains(QLatin1String(form))) << form;
     EXPECT_GT(m_captions, 0) << "fields of a type shown below a form";
+}
+
+// The group tree of every section that has one, shown as the section opens
+// and with its panel made narrower than before (as a drag of the splitter
+// beside it does): its one column is as wide as the tree, and no scroll bar
+// shows for names that fit.
+TEST_P(AlignedTypeRows, EverySectionsGroupTreeFillsItsPanel)
+{
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    QStringList trees;
+    for (const QString& button : sectionOpenerButtons()) {
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        if (!section)
+            continue;
+        for (TfmGroupsTemplate* groups : section->findChildren<TfmGroupsTemplate*>()) {
+            QTreeView* view = groups->Tree().view();
+            if (!view->isVisible())
+                continue;
+            SCOPED_TRACE(button.toStdString());
+            trees << button;
+            const auto fills = [view] {
+                const int visible = view->header()->count() - view->header()->hiddenSectionCount();
+                return visible == 1 && view->header()->length() == view->viewport()->width()
+                       && !view->horizontalScrollBar()->isVisible();
+            };
+            EXPECT_TRUE(QTest::qWaitFor(fills, 10000))
+                << "the column " << view->header()->length() << " wide in a tree " << view->viewport()->width();
+            // the panel narrower: a tree of 150 pixels
+            QSplitter* splitter = nullptr;
+            for (QWidget* w = groups; w && !splitter; w = w->parentWidget())
+                if (auto* found = qobject_cast<QSplitter*>(w); found && found->orientation() == Qt::Horizontal)
+                    splitter = found;
+            ASSERT_NE(splitter, nullptr);
+            QList<int> sizes = splitter->sizes();
+            const int at = splitter->indexOf(enclosingChildOf(splitter, groups));
+            ASSERT_GE(at, 0);
+            const int narrower = sizes[at] - (view->viewport()->width() - 150);
+            sizes[at + (at + 1 < sizes.size() ? 1 : -1)] += sizes[at] - narrower;
+            sizes[at] = narrower;
+            splitter->setSizes(sizes);
+            EXPECT_TRUE(QTest::qWaitFor(fills, 10000))
+                << "the column " << view->header()->length() << " wide in a tree " << view->viewport()->width();
+        }
+    }
+    EXPECT_GT(trees.size(), 3) << trees.join(u',').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, AlignedTypeRows, ::testing::Values(int(Dictionary::English), int(Dictionary::Russian)),
