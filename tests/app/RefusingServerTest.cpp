@@ -572,11 +572,14 @@ TEST_F(RefusingServerProgram, ADetailPageThatCouldNotBeReadShowsNothingOfTheRowB
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
-// Every detail page of every section's list, refreshed with F5 on its own
-// grid while the server is stopped: its list either keeps the rows it showed
-// or the page says it could not be read, in one box, with its grid still
-// there; F5 on that grid with the server back reads the rows again and takes
-// the words back.
+// Every detail page of every section's list, and every page of a section
+// beside its list (an ABC analysis with a calculation chosen in it, a
+// statistics page), refreshed with F5 on its own grid while the server is
+// stopped: its list either keeps the rows it showed or the page says it could
+// not be read, in one box, with its grid still there; F5 on that grid with the
+// server back reads the rows again and takes the words back. A section's page
+// chosen while the server is stopped tells it in one box at most, and a list
+// it could not read says so.
 TEST_F(RefusingServerProgram, APageRefreshedWhileTheServerIsStoppedSaysSoAndReadsAgainWhenItIsBack)
 {
     addSecondRowsAndTheirPages(m_db.connection().database());
