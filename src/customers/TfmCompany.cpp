@@ -100,8 +100,9 @@ TfmCompany::TfmCompany(QWidget* Owner)
     m_tsABC->setObjectName(QStringLiteral("tsABC"));
     new QVBoxLayout(m_tsABC);
     tsMain()->setCaption(TranslateText(QStringLiteral("Data")));
+    // the page chosen reads what it shows: a failure is told in a box
     connect(pcMain(), &TWebPageControl::changed, this, [this] {
-        RefreshCompanyList();
+        runCommand(this, [this] { RefreshCompanyList(); });
         UpdateButtons();
     });
 

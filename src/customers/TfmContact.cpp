@@ -4,6 +4,7 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
 #include "core/TEventsDispatcher.h"
@@ -93,8 +94,9 @@ TfmContact::TfmContact(QWidget* Owner)
     m_tsStatistics->setObjectName(QStringLiteral("tsAnalytic"));
     new QVBoxLayout(m_tsStatistics);
     tsMain()->setCaption(TranslateText(QStringLiteral("Data")));
+    // the page chosen reads what it shows: a failure is told in a box
     connect(pcMain(), &TWebPageControl::changed, this, [this] {
-        RefreshContactList();
+        runCommand(this, [this] { RefreshContactList(); });
         UpdateButtons();
     });
 

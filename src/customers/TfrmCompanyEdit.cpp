@@ -171,6 +171,9 @@ TfrmCompanyEdit::TfrmCompanyEdit(QWidget* parent)
     m_addInfo->SubjTypeDictionary = kDictCompanyType;
     m_addInfo->setMinimumHeight(110);
     outer->addWidget(m_addInfo, 1);
+    // its rows lined up with the card's first column
+    m_addInfo->AlignWithColumn(TfmAddInfoInner::GridColumn(*grid, 0), grid->horizontalSpacing(),
+                               btnAccountManager->maximumWidth(), Qt::AlignRight);
     setTypeFrame(m_addInfo);
 
     connect(edtName, &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -293,6 +293,9 @@ void TfrmContactEdit::buildAddInfo(QGridLayout* Grid, int Row)
         RunScriptMethod(QStringLiteral("OnDataChange"), QVariantList{QVariant(name)});
     };
     Grid->addWidget(m_addInfo, Row, 0, 1, 6);
+    // its rows lined up with the card's first column
+    m_addInfo->AlignWithColumn(TfmAddInfoInner::GridColumn(*Grid, 0), Grid->horizontalSpacing(),
+                               m_company ? m_company->button->maximumWidth() : 0, Qt::AlignRight);
     setTypeFrame(m_addInfo);
     if (dmConnection)
         m_addInfo->Bind();

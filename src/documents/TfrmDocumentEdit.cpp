@@ -81,7 +81,7 @@ TfrmDocumentEdit::TfrmDocumentEdit(QWidget* parent)
     m_addInfo = new TfmAddInfoInner(pnlControls());
     m_addInfo->setObjectName(QStringLiteral("TypeFrame"));
     m_addInfo->setMinimumHeight(110);
-    rows.Form()->addRow(m_addInfo);
+    rows.AddInfo(m_addInfo);
     setTypeFrame(m_addInfo);
 
     const auto button = [this](TWebStyleButton* b, std::function<void()> pick) {

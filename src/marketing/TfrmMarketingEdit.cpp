@@ -222,6 +222,9 @@ TfrmMarketingEdit::TfrmMarketingEdit(QWidget* parent)
     m_typeFrame->SubjTypeDictionary = kEventTypeDictionary;
     m_typeFrame->setMinimumHeight(110);
     outer->addWidget(m_typeFrame, 1);
+    // its rows lined up with the card's left column
+    m_typeFrame->AlignWithColumn(TfmAddInfoInner::FormLabelColumn(*left), left->horizontalSpacing(),
+                                 m_btnResponsible->maximumWidth(), left->labelAlignment());
     setTypeFrame(m_typeFrame);
 
     connect(edtResponsibility, &QComboBox::activated, this, [this] {

@@ -3,6 +3,7 @@
 #include "controls/DrawnIcons.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
 #include "core/SectionEventCode.h"
 #include "core/TEventsDispatcher.h"
 #include "core/ServiceRoutines.h"
@@ -170,7 +171,8 @@ TfmProduct::TfmProduct(QWidget* Owner, const QString& KeyName, int SectionId)
     m_tsABC = new TWebTabSheet(pcMain(), TranslateText(QStringLiteral("ABC Analysis")));
     m_tsABC->setObjectName(QStringLiteral("tsABC"));
     new QVBoxLayout(m_tsABC);
-    connect(pcMain(), &TWebPageControl::changed, this, [this] { RefreshABCPage(); });
+    // the ABC page chosen reads its values: a failure is told in a box
+    connect(pcMain(), &TWebPageControl::changed, this, [this] { runCommand(this, [this] { RefreshABCPage(); }); });
 }
 
 TfmProduct::~TfmProduct()

@@ -1,6 +1,7 @@
 #include "products/TfmProductPrices.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/CommandGuard.h"
 #include "forms/GridRoutines.h"
 #include "forms/EditFormRoutines.h"
 #include "framework/templates/SectionTemplateTools.h"
@@ -68,12 +69,17 @@ TfmProductPrices::TfmProductPrices(QWidget* parent)
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("pmnuPrices"));
-    m_pmiAdd = m_menu->addAction(m_btnAdd->caption(), this, [this] { AddPrice(); });
-    m_pmiCopy = m_menu->addAction(m_btnCopy->caption(), this, [this] { CopyPrice(); });
-    m_pmiEdit = m_menu->addAction(m_btnEdit->caption(), this, [this] { EditPrice(); });
-    m_pmiDelete = m_menu->addAction(m_btnDelete->caption(), this, [this] { DeletePrices(); });
+    // the items, the buttons and the double click read or write the prices:
+    // a failure is told in a box
+    const auto guarded = [this](void (TfmProductPrices::*handler)()) {
+        return [this, handler] { runCommand(this, [this, handler] { (this->*handler)(); }); };
+    };
+    m_pmiAdd = m_menu->addAction(m_btnAdd->caption(), this, guarded(&TfmProductPrices::AddPrice));
+    m_pmiCopy = m_menu->addAction(m_btnCopy->caption(), this, guarded(&TfmProductPrices::CopyPrice));
+    m_pmiEdit = m_menu->addAction(m_btnEdit->caption(), this, guarded(&TfmProductPrices::EditPrice));
+    m_pmiDelete = m_menu->addAction(m_btnDelete->caption(), this, guarded(&TfmProductPrices::DeletePrices));
     m_menu->addSeparator();
-    m_menu->addAction(TranslateText(QStringLiteral("Refresh")), this, [this] { RefreshPrices(); })
+    m_menu->addAction(TranslateText(QStringLiteral("Refresh")), this, guarded(&TfmProductPrices::RefreshPrices))
         ->setObjectName(QStringLiteral("pmiRefreshPrices"));
     m_menu->addAction(TranslateText(QStringLiteral("Select all")), this, [this] { m_grid->selectAll(); })
         ->setObjectName(QStringLiteral("pmiSelectAllPrices"));
@@ -81,12 +87,12 @@ TfmProductPrices::TfmProductPrices(QWidget* parent)
     connect(m_grid, &CustomGrid::popupRequested, this,
             [this](const GridHitInfo&, const QPoint& pos) { m_menu->popup(pos); });
     connect(m_grid, &CustomGrid::focusedRowChanged, this, [this] { UpdateControls(); });
-    connect(m_grid, &CustomGrid::rowDoubleClicked, this, [this] { EditPrice(); });
+    connect(m_grid, &CustomGrid::rowDoubleClicked, this, guarded(&TfmProductPrices::EditPrice));
 
-    connect(m_btnAdd, &QAbstractButton::clicked, this, [this] { AddPrice(); });
-    connect(m_btnCopy, &QAbstractButton::clicked, this, [this] { CopyPrice(); });
-    connect(m_btnEdit, &QAbstractButton::clicked, this, [this] { EditPrice(); });
-    connect(m_btnDelete, &QAbstractButton::clicked, this, [this] { DeletePrices(); });
+    connect(m_btnAdd, &QAbstractButton::clicked, this, guarded(&TfmProductPrices::AddPrice));
+    connect(m_btnCopy, &QAbstractButton::clicked, this, guarded(&TfmProductPrices::CopyPrice));
+    connect(m_btnEdit, &QAbstractButton::clicked, this, guarded(&TfmProductPrices::EditPrice));
+    connect(m_btnDelete, &QAbstractButton::clicked, this, guarded(&TfmProductPrices::DeletePrices));
     UpdateControls();
 }
 

@@ -62,7 +62,7 @@ TfrmProductEdit::TfrmProductEdit(QWidget* parent)
     m_addInfo = new TfmAddInfoInner(pnlControls());
     m_addInfo->setObjectName(QStringLiteral("TypeFrame"));
     m_addInfo->setMinimumHeight(110);
-    rows.Form()->addRow(m_addInfo);
+    rows.AddInfo(m_addInfo);
     setTypeFrame(m_addInfo);
 
     connect(btnManufacturer, &QAbstractButton::clicked, this, [this] { PickCompany(QStringLiteral("Manufacturer_id")); });

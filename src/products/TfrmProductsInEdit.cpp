@@ -99,7 +99,7 @@ TfrmProductsInEdit::TfrmProductsInEdit(QWidget* parent, const TProductsInParams&
     m_addInfo = new TfmAddInfoInner(pnlControls());
     m_addInfo->setObjectName(QStringLiteral("TypeFrame"));
     m_addInfo->setMinimumHeight(110);
-    rows.Form()->addRow(m_addInfo);
+    rows.AddInfo(m_addInfo);
     setTypeFrame(m_addInfo);
 
     // the editors' own changes, run before the script's OnDataChange

@@ -31,6 +31,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace vcrm {
 
 namespace {
@@ -143,21 +146,24 @@ TfmABC::TfmABC(QWidget* parent)
     body->addWidget(side);
     layout->addLayout(body, 1);
 
-    connect(m_btnAdd, &QAbstractButton::clicked, this, [this] { addCalculationClick(); });
-    connect(m_btnRemove, &QAbstractButton::clicked, this, [this] { RemoveCalculation(); });
-    connect(m_btnCalculate, &QAbstractButton::clicked, this, [this] { Calculate(); });
+    // each command reads or writes the database: a failure is told in a
+    // box, and the values it left unread say so on the page
+    const auto command = [this](QAbstractButton* b, std::function<void()> handler) {
+        connect(b, &QAbstractButton::clicked, this, [this, handler = std::move(handler)] { runCommand(this, handler); });
+    };
+    command(m_btnAdd, [this] { addCalculationClick(); });
+    command(m_btnRemove, [this] { RemoveCalculation(); });
+    command(m_btnCalculate, [this] { Calculate(); });
     for (QCheckBox* b : {m_category, m_values, m_percent})
-        connect(b, &QCheckBox::clicked, this, [this] { BuildGrid(); });
-    connect(m_btnEditCalculations, &QAbstractButton::clicked, this, [this] { editDictionary(66); });
-    connect(m_btnEditMeasures, &QAbstractButton::clicked, this, [this] { editDictionary(67); });
-    connect(m_btnRefresh, &QToolButton::clicked, this, [this] {
+        command(b, [this] { BuildGrid(); });
+    command(m_btnEditCalculations, [this] { editDictionary(66); });
+    command(m_btnEditMeasures, [this] { editDictionary(67); });
+    command(m_btnRefresh, [this] {
         if (!m_query->isActive() && !PageListNotRead(*m_grid))
             return; // nothing calculated yet
-        runCommand(this, [this] {
-            RefreshPageList(*m_grid, [this] {
-                m_query->close();
-                m_query->open();
-            });
+        RefreshPageList(*m_grid, [this] {
+            m_query->close();
+            m_query->open();
         });
     });
     connect(m_btnPrint, &QToolButton::clicked, this, [this] { Print(); });
@@ -218,7 +224,7 @@ void TfmABC::RefreshValues()
     for (int i = 0; i < m_calculations->count(); ++i)
         BindSQLParams(*m_query, {{QStringLiteral("Calculation%1").arg(i + 1), m_calculations->itemData(i)}});
     BindSQLParams(*m_query, m_condition.Params);
-    m_query->open();
+    RefreshPageList(*m_grid, [this] { m_query->open(); });
     UpdateButtons();
 }
 
@@ -354,7 +360,7 @@ bool TfmABC::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == m_grid->view() && Event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_F5) {
-        BuildGrid();
+        runCommand(this, [this] { BuildGrid(); });
         return true;
     }
     return QWidget::eventFilter(Watched, Event);

@@ -301,8 +301,9 @@ TfmSales::TfmSales(QWidget* Owner)
     m_tsStatistics->setObjectName(QStringLiteral("tsAnalytic"));
     new QVBoxLayout(m_tsStatistics);
     tsMain()->setCaption(TranslateText(QStringLiteral("Data")));
+    // the page chosen reads what it shows: a failure is told in a box
     connect(pcMain(), &TWebPageControl::changed, this, [this] {
-        RefreshSales();
+        runCommand(this, [this] { RefreshSales(); });
         UpdateButtons();
     });
 

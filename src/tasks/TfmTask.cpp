@@ -332,8 +332,9 @@ TfmTask::TfmTask(QWidget* Owner)
     buildDetailPages();
     BuildStatusPanel();
 
+    // the page chosen reads what it shows: a failure is told in a box
     connect(pcMain(), &TWebPageControl::changed, this, [this] {
-        RefreshTaskList();
+        runCommand(this, [this] { RefreshTaskList(); });
         UpdateButtons();
     });
     connect(dmTask, &TdmTask::taskStatesChanged, this, [this] { BuildStatusPanel(); });

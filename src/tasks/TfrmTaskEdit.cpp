@@ -298,6 +298,9 @@ TfrmTaskEdit::TfrmTaskEdit(QWidget* parent)
     };
     grid->addWidget(m_addInfo, r++, 0, 1, 4);
     grid->setRowStretch(r - 1, 1);
+    // its rows lined up with the task's first column
+    m_addInfo->AlignWithColumn(TfmAddInfoInner::GridColumn(*grid, 0), grid->horizontalSpacing(),
+                               btnResult->maximumWidth(), Qt::AlignLeft);
     setTypeFrame(m_addInfo);
 
     // the user's changes

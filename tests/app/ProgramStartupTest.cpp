@@ -150,6 +150,7 @@
 #include "platform/store/Registry.h"
 #include "platform/util/PasswordHash.h"
 #include "support/FakeKeyring.h"
+#include "support/MailBoxes.h"
 #include "support/ProgramStart.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
@@ -2060,9 +2061,7 @@ TEST_F(ProgramStartupTest, TheEmailButtonOpensTheMailSectionAndOpenEmailFindsAMe
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery insert(m_db.connection().database());
-    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, "
-                                           "IsRoot, IsFiltered) SELECT id, 'Orders', 1, %1, 330, 0, 0 FROM cm_MailGroup "
-                                           "WHERE SysCode = 25").arg(CurrentUserID)));
+    ASSERT_TRUE(addMailBox(m_db.connection().database(), QStringLiteral("Orders"), CurrentUserID));
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MailMessage (group_id, owner_id, messagetype, mark, "
                                            "messagesubject) SELECT id, %1, 462, 0, 'An order' FROM cm_MailGroup "
                                            "WHERE Name = 'Orders'").arg(CurrentUserID)));
@@ -2100,9 +2099,7 @@ TEST_F(ProgramStartupTest, AMessageLeftBeforeItsReadDelayEndsStaysUnread)
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery insert(m_db.connection().database());
-    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, "
-                                           "IsRoot, IsFiltered) SELECT id, 'Orders', 1, %1, 330, 0, 0 FROM cm_MailGroup "
-                                           "WHERE SysCode = 25").arg(CurrentUserID)));
+    ASSERT_TRUE(addMailBox(m_db.connection().database(), QStringLiteral("Orders"), CurrentUserID));
     for (const char* subject : {"Invoice", "Meeting"})
         ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MailMessage (group_id, owner_id, messagetype, mark, "
                                                "messagesubject) SELECT id, %1, %2, 0, '%3' FROM cm_MailGroup "

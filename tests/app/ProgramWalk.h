@@ -13,12 +13,14 @@
 #include "controls/TWebTabSheet.h"
 #include "controls/TWebStyleLabel.h"
 #include "framework/TfmSectionData.h"
+#include "framework/templates/TfmInnerTemplate.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "framework/templates/TfmSectionTemplate.h"
 #include "core/TdmModify.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/filter/FilterBox.h"
+#include "platform/grid/DataGrid.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -34,6 +36,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace vcrm::test {
 
@@ -135,6 +138,32 @@ inline TWebPageControl* sectionDetails(QWidget* section)
     if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
         return records->pcDetails();
     return nullptr;
+}
+
+// A section's record list, whichever template it is built on; none without.
+inline DataGrid* sectionList(QWidget* section)
+{
+    if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
+        return inner->grdData();
+    if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data())
+        return &records->Data()->GetGrid();
+    return nullptr;
+}
+
+// The pages of a section beside the one of its list (its statistics, its ABC
+// analysis, its schedule) and the page of its list among them; none without.
+inline std::pair<TWebPageControl*, TWebTabSheet*> sectionPages(QWidget* section)
+{
+    DataGrid* list = sectionList(section);
+    TWebPageControl* pages = nullptr;
+    if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
+        pages = inner->pcMain();
+    else if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
+        pages = records->pcMain();
+    for (int i = 0; pages && list && i < pages->pageCount(); ++i)
+        if (pages->page(i)->isAncestorOf(list))
+            return {pages, pages->page(i)};
+    return {nullptr, nullptr};
 }
 
 // The links of a section's reports panel that run one of the reports named.

@@ -8,6 +8,7 @@
 // reads or writes shows the wait window, whose Cancel ends the wait.
 #include "app/ModalDriver.h"
 #include "app/ProgramModules.h"
+#include "app/ProgramWalk.h"
 #include "app/StarterProgram.h"
 #include "app/StartupRun.h"
 #include "core/PasswordKeyring.h"
@@ -51,6 +52,7 @@
 #include "support/FakeKeyring.h"
 #include "support/HeldInterface.h"
 #include "support/HungServer.h"
+#include "support/PopupMenus.h"
 #include "support/ProgramStart.h"
 #include "support/ServerProxy.h"
 #include "support/TempDatabase.h"
@@ -487,20 +489,26 @@ void addSecondRowsAndTheirPages(QSqlDatabase database)
           QStringLiteral("INSERT INTO cm_ContactPhone (Contact_id, Phone) SELECT id, '+1 555 0101' FROM cm_Contact "
                          "WHERE Name = 'Alpha staff'"),
           QStringLiteral("UPDATE cm_Company SET Description = '{\\rtf1\\ansi Pays on time\\par}' "
-                         "WHERE Name = 'Alpha'")}) {
+                         "WHERE Name = 'Alpha'"),
+          // a document, and a calculation of the ABC analysis of the
+          // companies and one of the products with their values
+          QStringLiteral("INSERT INTO cm_Document (Name, DocumentType_id, DocumentDate) SELECT 'Delivery note', "
+                         "min(id), '%1' FROM cm_DocumentType")
+              .arg(today),
+          QStringLiteral("INSERT INTO cm_ABCMeasure (Name, SQLText, DataType) VALUES ('Companies', 'cm_Company.id', 1), "
+                         "('Price', 'cm_Product.Price', 2)"),
+          QStringLiteral("INSERT INTO cm_ABCCalculation (Name, DataType, Responsible_id, Measure_id, DateBegin, DateEnd, "
+                         "APercent, BPercent, CPercent) SELECT m.Name, m.DataType, a.id, m.id, '2025-01-01 00:00:00', "
+                         "'2025-12-31 00:00:00', 80, 15, 5 FROM cm_ABCMeasure m, cm_Contact a "
+                         "WHERE a.Name = 'Administrator'"),
+          QStringLiteral("INSERT INTO cm_ABCCompanyValue (Calculation_id, Subj_id, CalculationValue, Category) "
+                         "SELECT k.id, c.id, c.id, 'A' FROM cm_ABCCalculation k, cm_Company c WHERE k.DataType = 1"),
+          QStringLiteral("INSERT INTO cm_ABCProductValue (Calculation_id, Subj_id, CalculationValue, Category) "
+                         "SELECT k.id, p.id, p.Price, 'A' FROM cm_ABCCalculation k, cm_Product p "
+                         "WHERE k.DataType = 2")}) {
         EXPECT_TRUE(insert.exec(statement)) << statement.toStdString() << ": "
                                             << insert.lastError().text().toStdString();
     }
-}
-
-// A section's list and its detail pages (none when it has not both).
-std::pair<DataGrid*, TWebPageControl*> listAndDetails(QWidget* section)
-{
-    if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
-        return {inner->grdData(), inner->pcDetail()};
-    if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data())
-        return {&records->Data()->GetGrid(), records->pcDetails()};
-    return {nullptr, nullptr};
 }
 
 // Every detail page of every section's list, its record changed with a
@@ -524,7 +532,8 @@ TEST_F(RefusingServerProgram, ADetailPageThatCouldNotBeReadShowsNothingOfTheRowB
         QWidget* section = frmMain->CurrentSection();
         if (frmMain->CurrentSectionButton() != name || !section)
             continue;
-        const auto [grid, details] = listAndDetails(section);
+        DataGrid* grid = sectionList(section);
+        TWebPageControl* details = sectionDetails(section);
         if (!grid || !details || !details->isVisible() || !grid->dataSet() || grid->model()->rowCount() < 2)
             continue;
         sections << name;
@@ -564,11 +573,14 @@ TEST_F(RefusingServerProgram, ADetailPageThatCouldNotBeReadShowsNothingOfTheRowB
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
-// Every detail page of every section's list, refreshed with F5 on its own
-// grid while the server is stopped: its list either keeps the rows it showed
-// or the page says it could not be read, in one box, with its grid still
-// there; F5 on that grid with the server back reads the rows again and takes
-// the words back.
+// Every detail page of every section's list, and every page of a section
+// beside its list (an ABC analysis with a calculation chosen in it, a
+// statistics page), refreshed with F5 on its own grid while the server is
+// stopped: its list either keeps the rows it showed or the page says it could
+// not be read, in one box, with its grid still there; F5 on that grid with the
+// server back reads the rows again and takes the words back. A section's page
+// chosen while the server is stopped tells it in one box at most, and a list
+// it could not read says so.
 TEST_F(RefusingServerProgram, APageRefreshedWhileTheServerIsStoppedSaysSoAndReadsAgainWhenItIsBack)
 {
     addSecondRowsAndTheirPages(m_db.connection().database());
@@ -583,69 +595,216 @@ TEST_F(RefusingServerProgram, APageRefreshedWhileTheServerIsStoppedSaysSoAndRead
     int pages = 0, closed = 0, withRows = 0;
     QStringList sections;
     QSet<QString> kinds;
+    // the first calculation of the ABC dictionary, chosen there with its OK
+    const auto chooseCalculation = [&](TfmABC* abc) {
+        bool chosen = false;
+        driver.onOther = [&](QWidget* window) {
+            auto* dictionary = qobject_cast<TdictTemplate*>(window);
+            if (!dictionary || !dictionary->btnOK()->isVisible())
+                return dismissWindow(window);
+            QTest::mouseClick(dictionary->btnOK(), Qt::LeftButton);
+            chosen = true;
+        };
+        QTest::mouseClick(abc->btnAddCalculation(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chosen && !QApplication::activeModalWidget(); }, 20000));
+        EXPECT_EQ(abc->dxCalculations()->count(), 1);
+        driver.onOther = [](QWidget* window) { dismissWindow(window); };
+    };
+    const auto refreshPageList = [&](TWebTabSheet* page, CustomGrid* list) {
+        DataSet* data = list->dataSet();
+        if (!list->isVisible() || !data || !data->isActive())
+            return;
+        SCOPED_TRACE(QString(page->objectName() + u'/' + list->objectName()).toStdString());
+        ++pages;
+        for (QWidget* up = list; up && up != page; up = up->parentWidget())
+            kinds << QString::fromLatin1(up->metaObject()->className());
+        QTreeView* view = list->view();
+        const int rows = view->model()->rowCount();
+        withRows += rows > 0;
+        if (rows > 0)
+            clickRow(view, 0);
+        else // a click in the empty list
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_FALSE(stripSays(page, notRead));
+
+        m_relay->setRefusing(true);
+        const qsizetype boxes = driver.messages.size();
+        pressF5(view);
+        const QStringList told = driver.messages.mid(boxes);
+        EXPECT_LE(told.size(), 1) << told.join(u'\n').toStdString();
+        if (list->dataSet() == data && data->isActive()) {
+            EXPECT_EQ(view->model()->rowCount(), rows) << "the rows the user saw";
+        } else {
+            ++closed;
+            EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+            EXPECT_TRUE(stripSays(page, notRead)) << "a closed list says why it shows nothing";
+            EXPECT_TRUE(view->isVisible()) << "the list stays for the next Refresh";
+        }
+
+        m_relay->setRefusing(false);
+        pressF5(view);
+        EXPECT_TRUE(list->dataSet() && list->dataSet()->isActive());
+        EXPECT_EQ(view->model()->rowCount(), rows);
+        EXPECT_FALSE(stripSays(page, notRead));
+    };
     for (const QString& name : sectionOpenerButtons()) {
         SCOPED_TRACE(name.toStdString());
         clickSection(name);
         QWidget* section = frmMain->CurrentSection();
         if (frmMain->CurrentSectionButton() != name || !section)
             continue;
-        const auto [grid, details] = listAndDetails(section);
+        DataGrid* grid = sectionList(section);
+        TWebPageControl* details = sectionDetails(section);
         if (!grid || !details || !details->isVisible() || !grid->dataSet() || grid->model()->rowCount() < 1)
             continue;
         sections << name;
         clickRow(grid->view(), 0);
-        for (int tab = 0; tab < details->tabCount(); ++tab) {
-            TWebTabSheet* page = details->pageOfTab(tab);
-            QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
-            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
-            if (details->activePage() != page)
-                continue; // a tab that opens no page of its own
-            for (CustomGrid* list : page->findChildren<CustomGrid*>()) {
-                DataSet* data = list->dataSet();
-                if (!list->isVisible() || !data || !data->isActive())
+        // the detail pages of the row, then the section's pages beside its
+        // list, then back to the list
+        const auto [own, listPage] = sectionPages(section);
+        for (TWebPageControl* tabs : {details, own}) {
+            for (int tab = 0; tabs && tab < tabs->tabCount(); ++tab) {
+                TWebTabSheet* page = tabs->pageOfTab(tab);
+                if (page == listPage)
                     continue;
-                SCOPED_TRACE(QString(page->objectName() + u'/' + list->objectName()).toStdString());
-                ++pages;
-                for (QWidget* up = list; up && up != page; up = up->parentWidget())
-                    kinds << QString::fromLatin1(up->metaObject()->className());
-                QTreeView* view = list->view();
-                const int rows = view->model()->rowCount();
-                withRows += rows > 0;
-                if (rows > 0)
-                    clickRow(view, 0);
-                else // a click in the empty list
-                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
-                EXPECT_FALSE(stripSays(page, notRead));
-
-                m_relay->setRefusing(true);
-                const qsizetype boxes = driver.messages.size();
-                pressF5(view);
-                const QStringList told = driver.messages.mid(boxes);
-                EXPECT_LE(told.size(), 1) << told.join(u'\n').toStdString();
-                if (list->dataSet() == data && data->isActive()) {
-                    EXPECT_EQ(view->model()->rowCount(), rows) << "the rows the user saw";
-                } else {
-                    ++closed;
-                    EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-                    EXPECT_TRUE(stripSays(page, notRead)) << "a closed list says why it shows nothing";
-                    EXPECT_TRUE(view->isVisible()) << "the list stays for the next Refresh";
-                }
-
-                m_relay->setRefusing(false);
-                pressF5(view);
-                EXPECT_TRUE(list->dataSet() && list->dataSet()->isActive());
-                EXPECT_EQ(view->model()->rowCount(), rows);
-                EXPECT_FALSE(stripSays(page, notRead));
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+                EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+                if (tabs->activePage() != page)
+                    continue; // a tab that opens no page of its own
+                // an ABC analysis shows its values once a calculation is chosen
+                for (TfmABC* abc : page->findChildren<TfmABC*>())
+                    if (abc->dxCalculations()->count() == 0)
+                        chooseCalculation(abc);
+                for (CustomGrid* list : page->findChildren<CustomGrid*>())
+                    refreshPageList(page, list);
             }
         }
+        const auto choose = [own](TWebTabSheet* page) {
+            for (int tab = 0; tab < own->tabCount(); ++tab)
+                if (own->pageOfTab(tab) == page)
+                    QTest::mouseClick(own, Qt::LeftButton, {}, own->tabRect(tab).center());
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        };
+        // each page beside the list chosen again while the server is
+        // stopped: one box at most, and a list it could not read says so
+        for (int tab = 0; own && tab < own->tabCount(); ++tab) {
+            TWebTabSheet* page = own->pageOfTab(tab);
+            if (page == listPage)
+                continue;
+            SCOPED_TRACE(page->objectName().toStdString());
+            choose(listPage);
+            m_relay->setRefusing(true);
+            const qsizetype boxes = driver.messages.size();
+            choose(page);
+            const QStringList told = driver.messages.mid(boxes);
+            EXPECT_LE(told.size(), 1) << told.join(u'\n').toStdString();
+            for (CustomGrid* list : page->findChildren<CustomGrid*>())
+                if (list->isVisible() && list->dataSet() && !list->dataSet()->isActive() && !told.isEmpty()) {
+                    EXPECT_TRUE(stripSays(page, notRead)) << list->objectName().toStdString();
+                }
+            m_relay->setRefusing(false);
+        }
+        if (own)
+            choose(listPage);
     }
     EXPECT_GT(sections.size(), 3) << sections.join(u',').toStdString();
     EXPECT_GT(pages, 15);
     EXPECT_GT(closed, 10) << "pages whose list a failed reading closes";
     EXPECT_GT(withRows, 0) << "pages that showed rows of the record";
     // the pages that run their Refresh themselves
-    for (const char* kind : {"vcrm::TfmFile", "vcrm::TfmItemGroups"})
+    for (const char* kind : {"vcrm::TfmFile", "vcrm::TfmItemGroups", "vcrm::TfmSignatures", "vcrm::TfmABC"})
         EXPECT_TRUE(kinds.contains(QString::fromLatin1(kind))) << kind;
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every detail page of every section's list whose grid has a popup menu of
+// its own with Refresh (the groups of an item among them), the menu opened
+// with a right click on the grid and Refresh chosen in it while the server
+// is stopped: the list either keeps its rows or the page says it could not
+// be read, in one box; Refresh of the menu with the server back reads the
+// rows again and takes the words back.
+TEST_F(RefusingServerProgram, RefreshChosenInAPagesPopupMenuWhileTheServerIsStoppedSaysSo)
+{
+    addSecondRowsAndTheirPages(m_db.connection().database());
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
+    const QString refreshText = TranslateText(QStringLiteral("Refresh"));
+    // Refresh of the grid's menu, opened on its first row (or in the empty
+    // list); false when the menu has none
+    const auto chooseRefresh = [&](QTreeView* view) {
+        // the window the box of a failure left is the user's again
+        frmMain->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frmMain));
+        const QModelIndex first = view->model()->index(0, 0);
+        bool chosen = false;
+        const bool menu = usePopupMenu(view->viewport(), first.isValid() ? view->visualRect(first).center() : QPoint(4, 4),
+                                       [&](QMenu* shown) {
+                                           QAction* refresh = menuItem(shown, refreshText);
+                                           if (!refresh || !refresh->isEnabled())
+                                               return QTest::keyClick(shown, Qt::Key_Escape);
+                                           chosen = true;
+                                           clickMenuItem(shown, refresh);
+                                       });
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget() && !QApplication::activePopupWidget(); },
+                                    20000));
+        return menu && chosen;
+    };
+    int lists = 0, closed = 0;
+    QSet<QString> kinds;
+    for (const QString& name : sectionOpenerButtons()) {
+        SCOPED_TRACE(name.toStdString());
+        clickSection(name);
+        QWidget* section = frmMain->CurrentSection();
+        if (frmMain->CurrentSectionButton() != name || !section)
+            continue;
+        DataGrid* grid = sectionList(section);
+        TWebPageControl* details = sectionDetails(section);
+        if (!grid || !details || !details->isVisible() || !grid->dataSet() || grid->model()->rowCount() < 1)
+            continue;
+        clickRow(grid->view(), 0);
+        for (int tab = 0; tab < details->tabCount(); ++tab) {
+            TWebTabSheet* page = details->pageOfTab(tab);
+            QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+            if (details->activePage() != page)
+                continue;
+            for (CustomGrid* list : page->findChildren<CustomGrid*>()) {
+                DataSet* data = list->dataSet();
+                if (!list->isVisible() || !data || !data->isActive())
+                    continue;
+                SCOPED_TRACE(QString(page->objectName() + u'/' + list->objectName()).toStdString());
+                QTreeView* view = list->view();
+                const int rows = view->model()->rowCount();
+                m_relay->setRefusing(true);
+                const qsizetype boxes = driver.messages.size();
+                const bool refreshed = chooseRefresh(view);
+                const QStringList told = driver.messages.mid(boxes);
+                m_relay->setRefusing(false);
+                if (!refreshed)
+                    continue; // no Refresh in its menu
+                ++lists;
+                for (QWidget* up = list; up && up != page; up = up->parentWidget())
+                    kinds << QString::fromLatin1(up->metaObject()->className());
+                if (list->dataSet() == data && data->isActive()) {
+                    EXPECT_EQ(view->model()->rowCount(), rows) << "the rows the user saw";
+                    EXPECT_LE(told.size(), 1) << told.join(u'\n').toStdString();
+                } else {
+                    ++closed;
+                    EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+                    EXPECT_TRUE(stripSays(page, notRead)) << "a closed list says why it shows nothing";
+                }
+                EXPECT_TRUE(chooseRefresh(view));
+                EXPECT_TRUE(list->dataSet() && list->dataSet()->isActive());
+                EXPECT_EQ(view->model()->rowCount(), rows);
+                EXPECT_FALSE(stripSays(page, notRead));
+            }
+        }
+    }
+    EXPECT_GT(lists, 0) << "page lists with Refresh in their menu";
+    EXPECT_GT(closed, 0) << "page lists whose failed reading closed them";
+    EXPECT_TRUE(kinds.contains(QStringLiteral("vcrm::TfmItemGroups")));
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,9 +56,10 @@ TfmAddInfoInner::TfmAddInfoInner(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* typeRow = new QHBoxLayout;
-    auto* typeLabel = new QLabel(TranslateText(QStringLiteral("Type:")), this);
-    typeLabel->setObjectName(QStringLiteral("lblSubjectType")); // a dialog may name the type more exactly
-    typeRow->addWidget(typeLabel);
+    typeRow->setObjectName(QStringLiteral("typeRow"));
+    m_typeLabel = new QLabel(TranslateText(QStringLiteral("Type:")), this);
+    m_typeLabel->setObjectName(QStringLiteral("lblSubjectType")); // a dialog may name the type more exactly
+    typeRow->addWidget(m_typeLabel);
     m_subjectType = new QComboBox(this);
     m_subjectType->setObjectName(QStringLiteral("edtSubjectType"));
     typeRow->addWidget(m_subjectType, 1);
@@ -81,6 +83,79 @@ TfmAddInfoInner::TfmAddInfoInner(QWidget* parent)
 }
 
 TfmAddInfoInner::~TfmAddInfoInner() = default;
+
+void TfmAddInfoInner::AlignWithColumn(const QList<QWidget*>& Column, int Spacing, int ButtonWidth,
+                                      Qt::Alignment Side)
+{
+    m_labelSide = Side & Qt::AlignHorizontal_Mask;
+    m_formColumn.clear();
+    for (QWidget* widget : Column)
+        m_formColumn << widget;
+    m_formSpacing = Spacing;
+    if (auto* typeRow = findChild<QHBoxLayout*>(QStringLiteral("typeRow")); typeRow && Spacing >= 0)
+        typeRow->setSpacing(Spacing);
+    // the lists end where the form's lookups do
+    m_btnSubjectType->setFixedWidth(ButtonWidth);
+    for (QLabel* caption : std::as_const(m_captions))
+        caption->setWordWrap(false);
+    alignLabels();
+}
+
+QList<QWidget*> TfmAddInfoInner::FormLabelColumn(const QFormLayout& Form)
+{
+    QList<QWidget*> column;
+    for (int row = 0; row < Form.rowCount(); ++row)
+        if (QLayoutItem* item = Form.itemAt(row, QFormLayout::LabelRole); item && item->widget())
+            column << item->widget();
+    return column;
+}
+
+QList<QWidget*> TfmAddInfoInner::GridColumn(const QGridLayout& Grid, int Column)
+{
+    QList<QWidget*> column;
+    for (int i = 0; i < Grid.count(); ++i) {
+        int row = 0, at = 0, rows = 0, columns = 0;
+        Grid.getItemPosition(i, &row, &at, &rows, &columns);
+        if (at == Column && columns == 1 && Grid.itemAt(i)->widget())
+            column << Grid.itemAt(i)->widget();
+    }
+    return column;
+}
+
+void TfmAddInfoInner::alignLabels()
+{
+    if (m_formColumn.isEmpty())
+        return;
+    // the form's labels and the frame's own share one width, the widest of
+    // them and of what else lies in the form's column
+    QList<QLabel*> labels{m_typeLabel};
+    QList<QWidget*> others;
+    for (const QPointer<QWidget>& widget : std::as_const(m_formColumn))
+        if (auto* label = qobject_cast<QLabel*>(widget.data()))
+            labels << label;
+        else if (widget)
+            others << widget;
+    if (!Vertical)
+        labels << m_captions;
+    int width = 0;
+    for (QLabel* label : std::as_const(labels)) {
+        label->setMinimumWidth(0);
+        width = std::max(width, label->sizeHint().width());
+    }
+    for (QWidget* widget : std::as_const(others))
+        width = std::max({width, widget->sizeHint().width(), widget->minimumWidth()});
+    // as wide as the column, a label shows its text on the column's side
+    for (QLabel* label : std::as_const(labels)) {
+        label->setMinimumWidth(width);
+        label->setAlignment(m_labelSide | Qt::AlignVCenter);
+    }
+    if (m_grid) {
+        const QMargins margins = m_grid->contentsMargins();
+        m_grid->setContentsMargins(0, margins.top(), margins.right(), margins.bottom());
+        if (m_formSpacing >= 0)
+            m_grid->setHorizontalSpacing(m_formSpacing);
+    }
+}
 
 AddInfoFieldStore& TfmAddInfoInner::store()
 {
@@ -268,6 +343,7 @@ void TfmAddInfoInner::BuildFieldEditors()
     m_fields = store().load(m_subjId, GetSubjectType());
     m_editors.clear();
     m_names.clear();
+    m_captions.clear();
     delete m_scroll->takeWidget();
     m_content = new QWidget;
     m_grid = new QGridLayout(m_content);
@@ -306,7 +382,9 @@ void TfmAddInfoInner::BuildFieldEditors()
             connect(pick, &QToolButton::clicked, this, [this, index] { runCommand(this, [&] { PickValue(index); }); });
         }
         auto* caption = new QLabel(field.name, m_content);
-        caption->setWordWrap(!Vertical);
+        // in a form's label column a caption is one line, as the form's labels are
+        caption->setWordWrap(!Vertical && m_formColumn.isEmpty());
+        m_captions << caption;
         const int column = Vertical || field.xPos <= 1 ? 0 : 1;
         if (Vertical) {
             m_grid->addWidget(caption, rows[0]++, 0, 1, 2);
@@ -317,6 +395,7 @@ void TfmAddInfoInner::BuildFieldEditors()
         }
     }
     m_grid->setRowStretch(std::max(rows[0], rows[1]), 1);
+    alignLabels();
     m_scroll->setWidget(m_content);
     for (size_t i = 0; i < m_fields.size(); ++i)
         setEditorValue(i, m_fields[i].value);

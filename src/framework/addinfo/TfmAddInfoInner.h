@@ -3,6 +3,7 @@
 #include "forms/IAddInfoFrame.h"
 #include "framework/addinfo/AddInfoFieldStore.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -10,7 +11,9 @@
 #include <vector>
 
 class QComboBox;
+class QFormLayout;
 class QGridLayout;
+class QLabel;
 class QScrollArea;
 class QToolButton;
 
@@ -70,6 +73,19 @@ public:
     int GetSubjectType() const;
     void SetSubjectType(int id);
 
+    // Lines the frame's rows up with the rows of the form it lies in, whose
+    // first column is Column (its labels, and whatever else lies there),
+    // Spacing apart from the editors: the type's label and the fields'
+    // captions share that column (widened to the longest of them all), the
+    // editors begin where the form's do, every label of the column keeps to
+    // Side (left or right), and the type's "..." is ButtonWidth wide as the
+    // form's are. Kept as the fields are built again.
+    void AlignWithColumn(const QList<QWidget*>& Column, int Spacing, int ButtonWidth, Qt::Alignment Side);
+    // The label column of a form, and one column of a grid (its widgets that
+    // span no other column).
+    static QList<QWidget*> FormLabelColumn(const QFormLayout& Form);
+    static QList<QWidget*> GridColumn(const QGridLayout& Grid, int Column);
+
     // The subject type's "..." and a lookup field's "..." (the user
     // dictionary's values, 48, or the system dictionary).
     void PickSubjectType();
@@ -105,10 +121,17 @@ private:
     Field* recordField(const QString& name) const;
     void showRecordSubjectType();
     void subjectTypeChanged();
+    void alignLabels();
 
     qint64 m_subjId = 0;
     bool m_loading = true;
     bool m_subjectTypeEditable = true;
+    QLabel* m_typeLabel = nullptr;
+    // the first column of the form the rows line up with (none: not lined up)
+    QList<QPointer<QWidget>> m_formColumn;
+    int m_formSpacing = -1;
+    Qt::Alignment m_labelSide = Qt::AlignRight;
+    QList<QLabel*> m_captions;    // the fields' captions, children of m_content
     QComboBox* m_subjectType = nullptr;
     QToolButton* m_btnSubjectType = nullptr;
     QScrollArea* m_scroll = nullptr;

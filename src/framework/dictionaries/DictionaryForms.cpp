@@ -3,6 +3,7 @@
 #include "controls/ControlTypes.h"
 #include "controls/TWebStyleButton.h"
 #include "forms/TfrmEditTemplate.h"
+#include "framework/addinfo/TfmAddInfoInner.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -29,6 +30,9 @@
 namespace vcrm {
 
 namespace {
+
+// The width of a lookup's "..." button.
+constexpr int kLookupButtonWidth = 24;
 
 QString tr(const char* text)
 {
@@ -86,6 +90,13 @@ DialogRows::DialogRows(TfrmEditTemplate* dialog, QFormLayout* form)
 void DialogRows::Row(const char* label, QWidget* widget)
 {
     m_form->addRow(label ? tr(label) : QString(), widget);
+}
+
+void DialogRows::AddInfo(TfmAddInfoInner* frame)
+{
+    m_form->addRow(frame);
+    frame->AlignWithColumn(TfmAddInfoInner::FormLabelColumn(*m_form), m_form->horizontalSpacing(), kLookupButtonWidth,
+                           m_form->labelAlignment());
 }
 
 QLineEdit* DialogRows::Line(const char* name, const char* label, const QString& field, int maxLength)
@@ -156,7 +167,7 @@ QComboBox* DialogRows::Lookup(const char* name, const char* label, const QString
     *button = named(new TWebStyleButton(row), buttonName);
     (*button)->setCaption(QStringLiteral("..."));
     (*button)->setAlignment(ControlTypes::taCenter);
-    (*button)->setFixedWidth(24);
+    (*button)->setFixedWidth(kLookupButtonWidth);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(box, 1);

@@ -15,6 +15,7 @@ namespace vcrm {
 
 class DataSet;
 class TWebStyleButton;
+class TfmAddInfoInner;
 class TfrmEditTemplate;
 
 // The rows of the small edit dialogs of these dictionaries: a translated
@@ -40,6 +41,9 @@ public:
                       TWebStyleButton** button, const char* buttonName);
     // Any other widget on a row of its own.
     void Row(const char* label, QWidget* widget);
+    // The record's type and additional fields on a row of their own, their
+    // captions and editors lined up with the form's.
+    void AddInfo(TfmAddInfoInner* frame);
     QFormLayout* Form() const { return m_form; }
 
 private:

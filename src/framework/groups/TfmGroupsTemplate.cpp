@@ -115,6 +115,9 @@ TfmGroupsTemplate::TfmGroupsTemplate(QWidget* Panel)
     name.width = 250;
     m_tlGroup->setColumns({name});
     m_tlGroup->setHeaderVisible(false);
+    // the one column fills the panel, however narrow: no scroll bar for
+    // names that fit
+    m_tlGroup->setAutoWidth(true);
     m_tlGroup->setPreviewField(QStringLiteral("Description"));
     m_tlGroup->setImages({groupIcon(false), groupIcon(true)});
     m_tlGroup->setImageIndexHook([this](int row) { return rowValue(row, QStringLiteral("IsFiltered")).toInt() == 1; });
