@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -89,10 +88,28 @@ bool ServerWaitWindow::waitedFor(qint64 waitedMs, int delayMs, const std::functi
     return showWaiting(text());
 }
 
+ServerWaitWindow::PeerWait::PeerWait()
+    : m_window(pg::watchesThisThread() ? dynamic_cast<ServerWaitWindow*>(pg::answerMonitor()) : nullptr)
+{
+    m_waited.start();
+}
+
+ServerWaitWindow::PeerWait::~PeerWait()
+{
+    if (m_asked)
+        m_window->waitEnded();
+}
+
+bool ServerWaitWindow::PeerWait::cancelled(const QString& server)
+{
+    m_asked = true;
+    return m_window->peerWaiting(m_waited.elapsed(), server);
+}
+
 bool ServerWaitWindow::awaitPeer(std::function<void()> work, const QString& server)
 {
-    auto* window = pg::watchesThisThread() ? dynamic_cast<ServerWaitWindow*>(pg::answerMonitor()) : nullptr;
-    if (!window) {
+    PeerWait wait;
+    if (!wait.watched()) {
         work();
         return true;
     }
@@ -117,13 +134,6 @@ bool ServerWaitWindow::awaitPeer(std::function<void()> work, const QString& serv
         outcome->done = true;
         outcome->ended.notify_all();
     }).detach();
-    QElapsedTimer waited;
-    waited.start();
-    bool watched = false;
-    const auto ended = qScopeGuard([&] {
-        if (watched)
-            window->waitEnded();
-    });
     for (;;) {
         {
             std::unique_lock lock(outcome->mutex);
@@ -133,32 +143,21 @@ bool ServerWaitWindow::awaitPeer(std::function<void()> work, const QString& serv
                 return true;
             }
         }
-        watched = true;
-        if (window->peerWaiting(waited.elapsed(), server))
+        if (wait.cancelled(server))
             return false;
     }
 }
 
 bool ServerWaitWindow::awaitEvents(const std::function<bool()>& done, const QString& server)
 {
-    auto* window = pg::watchesThisThread() ? dynamic_cast<ServerWaitWindow*>(pg::answerMonitor()) : nullptr;
+    PeerWait wait;
     // wakes the wait below now and then, so that the window comes in time
     QTimer look;
-    if (window)
+    if (wait.watched())
         look.start(20);
-    QElapsedTimer waited;
-    waited.start();
-    bool watched = false;
-    const auto ended = qScopeGuard([&] {
-        if (watched)
-            window->waitEnded();
-    });
     while (!done()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-        if (!window || done())
-            continue;
-        watched = true;
-        if (window->peerWaiting(waited.elapsed(), server))
+        if (wait.watched() && !done() && wait.cancelled(server))
             return false;
     }
     return true;

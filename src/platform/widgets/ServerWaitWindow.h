@@ -5,6 +5,7 @@
 #include "platform/util/Error.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 
@@ -76,6 +77,27 @@ public:
     static void installForProgram();
 
 private:
+    // One wait for a peer on the interface thread: the window watching this
+    // thread (none elsewhere, or in a program without it), the time waited,
+    // and the window closed when the wait ends once it was consulted.
+    class PeerWait
+    {
+    public:
+        PeerWait();
+        ~PeerWait();
+        PeerWait(const PeerWait&) = delete;
+        PeerWait& operator=(const PeerWait&) = delete;
+        bool watched() const { return m_window != nullptr; }
+        // Whether Cancel was clicked; from the window's delay on, it says
+        // that `server` has not answered yet.
+        bool cancelled(const QString& server);
+
+    private:
+        ServerWaitWindow* m_window;
+        QElapsedTimer m_waited;
+        bool m_asked = false;
+    };
+
     bool peerWaiting(qint64 waitedMs, const QString& server);
     // A wait of `waitedMs`: quiet at first, then events let through, and
     // from `delayMs` on the window with `text`; whether Cancel was clicked.
