@@ -9,22 +9,15 @@
 #include "ProgramWalk.h"
 #include "StarterProgram.h"
 
-#include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
-#include "controls/TWebTabSheet.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
-#include "framework/templates/TfmInnerTemplate.h"
-#include "framework/templates/TfmSectionTemplate.h"
-#include "framework/TfmSectionData.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/bindings/FieldBinding.h"
 #include "support/PopupMenus.h"
 
-#include <QAbstractButton>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPointer>
 
 #include <iostream>
@@ -134,37 +127,11 @@ TEST_P(MouseEditedBoxes, ATextPastedWithTheMouseIsKeptWhateverIsTypedElsewhere)
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
 
-    for (const QString& button : sectionOpenerButtons()) {
-        SCOPED_TRACE(button.toStdString());
-        frmMain->sectionButton(button)->trigger();
-        QWidget* current = frmMain->CurrentSection();
-        QWidget* edit = nullptr;
-        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
-            edit = inner->btnEdit();
-        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current); records && records->Data())
-            edit = &records->Data()->btnEditItem();
-        if (!edit || !edit->isVisible() || !edit->isEnabled())
-            continue;
-        section = button;
+    // every section's edit button and its detail pages', then the dictionaries
+    clickEditButtons([&](QWidget* edit, const QString& where) {
+        section = where;
         QTest::mouseClick(edit, Qt::LeftButton);
-        // the rows of its detail pages
-        TWebPageControl* details = sectionDetails(current);
-        for (int i = 0; details && i < details->pageCount(); ++i) {
-            details->setActivePage(details->page(i));
-            for (QAbstractButton* pageEdit : details->page(i)->findChildren<QAbstractButton*>())
-                if (pageEdit->objectName().startsWith(QLatin1String("btnEdit")) && pageEdit->isVisible()
-                    && pageEdit->isEnabled()) {
-                    section = button + u'.' + details->page(i)->objectName();
-                    QTest::mouseClick(pageEdit, Qt::LeftButton);
-                }
-        }
-    }
-    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
-    ASSERT_NE(dictionaries, nullptr);
-    for (QMenu* group : dictionaries->findChildren<QMenu*>())
-        for (QAction* dictionary : group->actions())
-            if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
-                dictionary->trigger();
+    });
 
     std::cout << "walked: " << walked.join(u' ').toStdString() << std::endl;
     for (const char* dialog : {"vcrm::TfrmCompanyEdit", "vcrm::TfrmContactEdit", "vcrm::TfrmTaskEdit",

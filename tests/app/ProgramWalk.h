@@ -228,6 +228,18 @@ inline StoredRow storedRowOf(QSqlDatabase db, const DataSet& data)
     return stored;
 }
 
+// Opens every dictionary of the main menu's Dictionaries menu; their windows
+// go to the driver's onOther.
+inline void openEveryDictionary()
+{
+    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
+    ASSERT_NE(dictionaries, nullptr);
+    for (QMenu* group : dictionaries->findChildren<QMenu*>())
+        for (QAction* dictionary : group->actions())
+            if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
+                dictionary->trigger();
+}
+
 // Clicks, through `click`, every edit button of the sections a user finds
 // with the mouse: each detail page's, then the section's own (a record's
 // pages are edited while it still has them). The dictionaries of the main
@@ -256,12 +268,7 @@ inline void clickEditButtons(const std::function<void(QWidget* edit, const QStri
         if (edit->isVisible() && edit->isEnabled())
             click(edit, button);
     }
-    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
-    ASSERT_NE(dictionaries, nullptr);
-    for (QMenu* group : dictionaries->findChildren<QMenu*>())
-        for (QAction* dictionary : group->actions())
-            if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
-                dictionary->trigger();
+    openEveryDictionary();
 }
 
 class WalkedProgram : public NewDatabase
@@ -469,12 +476,7 @@ protected:
             action->trigger();
         }
         // every dictionary of the main menu, and the dialog of its new row
-        auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
-        ASSERT_NE(dictionaries, nullptr);
-        for (QMenu* group : dictionaries->findChildren<QMenu*>())
-            for (QAction* dictionary : group->actions())
-                if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
-                    dictionary->trigger();
+        openEveryDictionary();
     }
 };
 
