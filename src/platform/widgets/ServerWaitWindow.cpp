@@ -73,10 +73,22 @@ bool ServerWaitWindow::lockWaiting(qint64 waitedMs, const QString& database)
     return waitedFor(waitedMs, m_lockDelayMs, [&] { return TranslateText(QStringLiteral("msgDatabaseFileLocked"), database); });
 }
 
-bool ServerWaitWindow::peerWaiting(qint64 waitedMs, const QString& server)
+bool ServerWaitWindow::settling(qint64 waitedMs, const QString& database)
 {
-    return waitedFor(waitedMs, m_delayMs, [&] { return TranslateText(QStringLiteral("msgPeerNotAnsweredYet"), server); });
+    return waitedFor(waitedMs, m_delayMs, [&] { return TranslateText(QStringLiteral("msgCommitOutcomeAwaited"), database); });
 }
+
+bool ServerWaitWindow::peerWaiting(qint64 waitedMs, const QString& text)
+{
+    return waitedFor(waitedMs, m_delayMs, [&] { return text; });
+}
+
+namespace {
+QString peerText(const QString& server)
+{
+    return TranslateText(QStringLiteral("msgPeerNotAnsweredYet"), server);
+}
+} // namespace
 
 bool ServerWaitWindow::waitedFor(qint64 waitedMs, int delayMs, const std::function<QString()>& text)
 {
@@ -134,12 +146,17 @@ bool ServerWaitWindow::awaitPeer(std::function<void()> work, const QString& serv
             }
         }
         watched = true;
-        if (window->peerWaiting(waited.elapsed(), server))
+        if (window->peerWaiting(waited.elapsed(), peerText(server)))
             return false;
     }
 }
 
 bool ServerWaitWindow::awaitEvents(const std::function<bool()>& done, const QString& server)
+{
+    return awaitAnswer(done, peerText(server));
+}
+
+bool ServerWaitWindow::awaitAnswer(const std::function<bool()>& done, const QString& text)
 {
     auto* window = pg::watchesThisThread() ? dynamic_cast<ServerWaitWindow*>(pg::answerMonitor()) : nullptr;
     // wakes the wait below now and then, so that the window comes in time
@@ -158,7 +175,7 @@ bool ServerWaitWindow::awaitEvents(const std::function<bool()>& done, const QStr
         if (!window || done())
             continue;
         watched = true;
-        if (window->peerWaiting(waited.elapsed(), server))
+        if (window->peerWaiting(waited.elapsed(), text))
             return false;
     }
     return true;

@@ -44,6 +44,9 @@ public:
     // A file locked by another connection: the same window, with its own
     // words, once the wait has lasted `lockDelayMs`.
     bool lockWaiting(qint64 waitedMs, const QString& database) override;
+    // A server still ending a transaction whose COMMIT's answer was lost:
+    // the same window, with words that say the changes may be saved or not.
+    bool settling(qint64 waitedMs, const QString& database) override;
     void lockWaitEnded() override { waitEnded(); }
     void waitEnded() override;
 
@@ -69,6 +72,10 @@ public:
     // interface thread, and in a program without this window, events go
     // through until `done`.
     static bool awaitEvents(const std::function<bool()>& done, const QString& server);
+    // The same for a peer that is not a server (a service of the desktop):
+    // after `delayMs` the window shows `text`, which says what has not
+    // answered yet and what Cancel does.
+    static bool awaitAnswer(const std::function<bool()>& done, const QString& text);
 
     // The program's window, installed as the answer monitor and the lock
     // wait's monitor when the first database connection of a program with
@@ -76,7 +83,7 @@ public:
     static void installForProgram();
 
 private:
-    bool peerWaiting(qint64 waitedMs, const QString& server);
+    bool peerWaiting(qint64 waitedMs, const QString& text);
     // A wait of `waitedMs`: quiet at first, then events let through, and
     // from `delayMs` on the window with `text`; whether Cancel was clicked.
     bool waitedFor(qint64 waitedMs, int delayMs, const std::function<QString()>& text);
