@@ -12,6 +12,7 @@
 #include "support/FakeKeyring.h"
 #include "support/HungServer.h"
 #include "support/ProgramStart.h"
+#include "support/SilentBusObject.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 
@@ -19,8 +20,6 @@
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -29,25 +28,10 @@
 
 #include <gmock/gmock.h>
 
-#include <atomic>
-
 namespace vcrm::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-// Takes every call made to it and answers none.
-class SilentObject : public QDBusVirtualObject
-{
-public:
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override
-    {
-        ++calls;
-        return true; // taken; no reply is ever sent
-    }
-    std::atomic<int> calls{0};
-};
 
 class SilentKeyringProgram : public ::testing::Test
 {
@@ -82,7 +66,7 @@ protected:
     TempDatabase m_db;
     FakeKeyring m_keyring;
     QDBusConnection m_service{QString()};
-    SilentObject m_silent;
+    SilentBusObject m_silent;
 };
 
 TEST_F(SilentKeyringProgram, TheLoginsWaitForTheKeyringShowsTheWaitWindowAndCancelGreysSavePasswordWithTheReason)
