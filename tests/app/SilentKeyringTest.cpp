@@ -1,14 +1,19 @@
 // The program with the desktop's own keyring on a session bus where the
 // keyring service takes every call and never answers: the login asks it
 // whether passwords can be saved, and that wait shows the wait window, whose
-// Cancel leaves "Save password" greyed with the reason, and the login goes on.
+// Cancel leaves "Save password" greyed with the reason, and the login goes on;
+// each of its operations waits in the same window.
 #include "app/ModalDriver.h"
 #include "app/StartupRun.h"
 #include "core/PasswordKeyring.h"
+#include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+#include "platform/widgets/ServerWaitWindow.h"
 #include "shell/ProgramBody.h"
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"
+#include "support/BuildPaths.h"
 #include "support/FakeKeyring.h"
 #include "support/HungServer.h"
 #include "support/ProgramStart.h"
@@ -27,6 +32,9 @@
 #include <QTimer>
 
 #include <gmock/gmock.h>
+
+#include <functional>
+#include <memory>
 
 namespace vcrm::test {
 namespace {
@@ -112,6 +120,53 @@ TEST_F(SilentKeyringProgram, TheLoginsWaitForTheKeyringShowsTheWaitWindowAndCanc
     EXPECT_THAT(note.toStdString(), HasSubstr("waiting for the desktop keyring was cancelled"));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(driver.reports, 0);
+}
+
+// Each of the keyring's operations (the login's and the mail accounts'
+// reads, writes and deletions go through them) on the silent service: the
+// wait window comes, and its Cancel fails the operation with the reason,
+// also for one queued behind a cancelled one that the service still holds.
+TEST_F(SilentKeyringProgram, EveryKeyringOperationWaitsInTheWaitWindowAndCancelFailsIt)
+{
+    Dictionary::instance().load(BuiltDictionary());
+    Dictionary::instance().setLanguage(Dictionary::English);
+    // the program's own wait window, as its first database connection installs it
+    ServerWaitWindow::installForProgram();
+    const std::unique_ptr<IPasswordKeyring> keyring = CreateDesktopKeyring(QStringLiteral("Vantorell CRM test"), 60000);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> operation;
+    };
+    const Case cases[] = {
+        {"read", [&] { (void)keyring->readPassword(QStringLiteral("worker 1")); }},
+        {"write", [&] { keyring->writePassword(QStringLiteral("worker 1"), QStringLiteral("secret")); }},
+        {"delete", [&] { keyring->deletePassword(QStringLiteral("worker 1")); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        int shown = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (QDialog* wait = visibleServerWaitWindow()) {
+                ++shown;
+                EXPECT_EQ(wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text(),
+                          TranslateText(QStringLiteral("msgKeyringNotAnsweredYet")));
+                QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            }
+        });
+        user.start(20);
+        QString failure;
+        try {
+            test.operation();
+        } catch (const Error& e) {
+            failure = e.message();
+        }
+        user.stop();
+        EXPECT_EQ(shown, 1);
+        EXPECT_THAT(failure.toStdString(), HasSubstr("waiting for the desktop keyring was cancelled"));
+        EXPECT_EQ(visibleServerWaitWindow(), nullptr);
+    }
 }
 
 } // namespace
