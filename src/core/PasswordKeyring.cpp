@@ -2,10 +2,10 @@
 
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <qt6keychain/keychain.h>
 
-#include <QEventLoop>
 #include <QTimer>
 
 namespace vcrm {
@@ -45,8 +45,11 @@ QString keyringErrorText(QKeychain::Error error)
     return TranslateText(QStringLiteral("the keyring reported an error"));
 }
 
-// Runs the job and waits for its answer. The job deletes itself when done,
-// also when it answers only after the wait gave up.
+// Runs the job and waits for its answer, at most timeoutMs: meanwhile the
+// windows answer, and after a while the server wait window says that the
+// keyring has not answered yet, its Cancel ending the wait as if the keyring
+// had not answered. The job deletes itself when done, also when it answers
+// only after the wait gave up.
 JobAnswer runJob(QKeychain::Job* job, int timeoutMs)
 {
     job->setAutoDelete(true);
@@ -54,20 +57,22 @@ JobAnswer runJob(QKeychain::Job* job, int timeoutMs)
     job->setInsecureFallback(false);
     JobAnswer answer;
     answer.errorText = TranslateText(QStringLiteral("The desktop keyring did not answer."));
-    QEventLoop loop;
+    // an answer or a time-out after the wait has ended goes nowhere
+    QObject waiting;
     bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
+    bool timedOut = false;
+    QObject::connect(job, &QKeychain::Job::finished, &waiting, [&](QKeychain::Job* done) {
         finished = true;
         answer.error = done->error();
         answer.errorText = keyringErrorText(done->error());
         if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done))
             answer.password = read->textData();
-        loop.quit();
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &waiting, [&] { timedOut = true; });
     job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!ServerWaitWindow::awaitAnswer([&] { return finished || timedOut; },
+                                       TranslateText(QStringLiteral("msgKeyringNotAnsweredYet"))))
+        answer.errorText = TranslateText(QStringLiteral("msgKeyringWaitCancelled"));
     return answer;
 }
 

@@ -5,11 +5,13 @@
 #include "notes/NotesList.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -52,7 +54,15 @@ QDBusMessage call(const QString& Method, const QVariantList& Args)
     QDBusMessage message = QDBusMessage::createMethodCall(serviceName(), QString::fromLatin1(NotesList::Path),
                                                           QString::fromLatin1(NotesList::Interface), Method);
     message.setArguments(Args);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, NoteRoutines::CallTimeoutMs);
+    // meanwhile the windows answer, and after a while the wait window lets
+    // the user stop waiting for a program that does not answer
+    const QDBusPendingCallWatcher answer(QDBusConnection::sessionBus().asyncCall(message, NoteRoutines::CallTimeoutMs));
+    if (!ServerWaitWindow::awaitAnswer([&] { return answer.isFinished(); },
+                                       TranslateText(QStringLiteral("msgNotesNotAnsweredYet")))) {
+        warn(TranslateText(QStringLiteral("msgNotesWaitCancelled")));
+        return {};
+    }
+    const QDBusMessage reply = answer.reply();
     if (reply.type() == QDBusMessage::ErrorMessage) {
         warn(FormatPercentS(TranslateText(QStringLiteral("msgNotesNoAnswer")), {reply.errorMessage()}));
         return {};

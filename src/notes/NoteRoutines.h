@@ -9,8 +9,10 @@ namespace vcrm {
 
 // The CRM's side of the desktop notes: the notes program is started when it
 // is not running and called on the session bus. Every call waits at most
-// CallTimeoutMs for the program; a program that does not answer, cannot be
-// started or never comes up is told in a warning and the command ends.
+// CallTimeoutMs for the program, the windows answering meanwhile (after a
+// while the wait window offers to stop waiting); a program that does not
+// answer, cannot be started or never comes up, and a wait the user stopped,
+// are told in a warning and the command ends.
 namespace NoteRoutines {
 
 inline constexpr int CallTimeoutMs = 5000;

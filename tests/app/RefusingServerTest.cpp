@@ -5,7 +5,9 @@
 // no box. A section that cannot open goes into no history, and a list whose
 // refresh fails says so instead of looking empty. On a server that goes
 // silent (it takes the connections and never answers) every command that
-// reads or writes shows the wait window, whose Cancel ends the wait.
+// reads or writes shows the wait window, whose Cancel ends the wait. A save
+// whose COMMIT answer is lost, the server still ending its transaction,
+// waits in the same window to learn whether the changes were saved.
 #include "app/ModalDriver.h"
 #include "app/ProgramModules.h"
 #include "app/ProgramWalk.h"
@@ -21,6 +23,7 @@
 #include "core/TfrmChangeLogOptions.h"
 #include "controls/TWebPanel.h"
 #include "customers/TfmCompany.h"
+#include "customers/TfrmCompanyEdit.h"
 #include "products/TfmProduct.h"
 #include "sales/TfmABC.h"
 #include "framework/TfmSectionData.h"
@@ -84,7 +87,7 @@
 #include <QSet>
 #include <QAbstractButton>
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <functional>
 #include <memory>
@@ -92,6 +95,8 @@
 
 namespace vcrm::test {
 namespace {
+
+using ::testing::HasSubstr;
 
 class RefusingServerProgram : public ::testing::Test
 {
@@ -1461,6 +1466,90 @@ TEST_F(SilentServerProgram, AListWhoseReadWasGivenUpIsNamedAsTheUserKnowsIt)
         EXPECT_TRUE(name == TranslateText(QStringLiteral("fcContact")) || name == TranslateText(QStringLiteral("fcCompany")))
             << name.toStdString();
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// A company's card saved while its COMMIT's answer is lost with the
+// connection, the server still finishing the transaction (held at its end
+// by a lock another session keeps): the program waits to learn whether the
+// changes were saved with the windows answering, the wait window says so,
+// and its Cancel ends the wait with one plain box that says it is not known
+// whether they were saved; the card keeps the typing. The server's own end
+// of the transaction comes later, whatever the program was told.
+TEST_F(RefusingServerProgram, ALostCommitAnswerTheServerIsStillSettlingWaitsInTheWaitWindowAndCancelSaysItIsNotKnown)
+{
+    QSqlQuery other(m_db.connection().database());
+    ASSERT_TRUE(other.exec(QStringLiteral("CREATE FUNCTION held_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                                          "$$ BEGIN PERFORM pg_advisory_xact_lock(724113); RETURN NULL; END $$")))
+        << other.lastError().text().toStdString();
+    ASSERT_TRUE(other.exec(QStringLiteral("CREATE CONSTRAINT TRIGGER held_at_commit AFTER UPDATE ON cm_Company "
+                                          "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION held_at_commit()")))
+        << other.lastError().text().toStdString();
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    clickBar("bCompany");
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    ASSERT_TRUE(dmMain->cdCompany().locate(QStringLiteral("Name"), QStringLiteral("Beta")));
+
+    // the card is the test's to answer
+    driver.onOther = [](QWidget* window) {
+        if (!qobject_cast<TfrmCompanyEdit*>(window))
+            dismissWindow(window);
+    };
+    int cancelled = 0;
+    QStringList waitTexts;
+    QString kept;
+    int shown = 0;
+    bool saving = false;
+    QTimer cardDriver;
+    QObject::connect(&cardDriver, &QTimer::timeout, [&] {
+        auto* card = qobject_cast<TfrmCompanyEdit*>(QApplication::activeModalWidget());
+        if (!card || shown > 1 || saving)
+            return;
+        if (shown++ == 0) {
+            QTest::keyClicks(card->edtName, QStringLiteral(" Ltd"));
+            m_relay->loseNextCommitAnswer();
+            saving = true;
+            QTest::mouseClick(card->btnOK(), Qt::LeftButton);
+            saving = false;
+            return;
+        }
+        // the save failed: the card stays open
+        kept = card->edtName->text();
+        QTest::keyClick(card, Qt::Key_Escape);
+    });
+    cardDriver.start(10);
+    ASSERT_TRUE(other.exec(QStringLiteral("SELECT pg_advisory_lock(724113)")));
+    HungServer probe(0); // no server stopped: only its steps, posted while the wait lets them through
+    probe.cancelEveryWait(500, 60000, cancelled, [&](QDialog* wait) {
+        waitTexts << wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text();
+    });
+    const qsizetype before = driver.messages.size();
+    probe.start();
+    QTest::mouseClick(companies->btnEdit(), Qt::LeftButton);
+    probe.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 60000));
+    cardDriver.stop();
+    const qsizetype boxes = driver.messages.size() - before;
+    // the server ends the transaction once the lock goes
+    EXPECT_TRUE(other.exec(QStringLiteral("SELECT pg_advisory_unlock(724113)")));
+
+    EXPECT_EQ(cancelled, 1) << "the wait window showed, with its Cancel";
+    EXPECT_EQ(waitTexts.size(), 1);
+    EXPECT_THAT(waitTexts.value(0).toStdString(), HasSubstr("still finishing that work"));
+    EXPECT_EQ(kept, QStringLiteral("Beta Ltd")) << "the card keeps the typing";
+    ASSERT_GE(boxes, 1);
+    const QString told = driver.messages.value(driver.messages.size() - boxes);
+    EXPECT_EQ(boxes, 1) << driver.messages.join(u'\n').toStdString();
+    EXPECT_THAT(told.toStdString(), HasSubstr("whether the changes were saved cannot be learned now"));
+    EXPECT_EQ(driver.reports, 0) << "a plain box, not the error report";
+    const auto stored = [&] {
+        QSqlQuery read(m_db.connection().database());
+        return read.exec(QStringLiteral("SELECT count(*) FROM cm_Company WHERE Name = 'Beta Ltd'")) && read.next()
+               && read.value(0).toInt() == 1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(stored, 30000)) << "the server committed once its session's lock went";
 }
 
 } // namespace

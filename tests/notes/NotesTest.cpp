@@ -1,7 +1,7 @@
 // The desktop notes against the real notes program on the test's own session
 // bus: notes made, shown and deleted through the client routines, the list
 // file they write, NotesChanged reaching the Notes section, and a program
-// that is missing or hangs.
+// that is missing or hangs (its wait in the wait window, with its Cancel).
 #include "../core/MessageBoxRecorder.h"
 
 #include "controls/TWebStyleButton.h"
@@ -15,11 +15,19 @@
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/ServerWaitWindow.h"
 #include "support/BuildPaths.h"
+#include "support/HungServer.h"
+#include "support/SilentBusObject.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -180,6 +188,53 @@ TEST_F(NotesTest, AMissingProgramIsNamedAndAHungOneTimesOut)
     EXPECT_TRUE(boxes.texts().constFirst().startsWith(
         FormatPercentS(TranslateText(QStringLiteral("msgNotesNoAnswer")), {QString()}).left(10)));
     ::kill(pid_t(pid), SIGCONT);
+}
+
+// A notes program that took its name on the bus and answers nothing: Add in
+// the Notes section waits with the windows answering, the wait window says
+// the notes program has not answered yet, and its Cancel ends the command
+// with one box that says so.
+TEST_F(NotesTest, AHungProgramsWaitShowsTheWaitWindowAndCancelEndsTheCommand)
+{
+    QDBusConnection hung = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("hung notes"));
+    SilentBusObject silent;
+    ASSERT_TRUE(hung.registerService(QString::fromLatin1(NotesList::Service)));
+    ASSERT_TRUE(hung.registerVirtualObject(QString::fromLatin1(NotesList::Path), &silent));
+    const auto gone = qScopeGuard([&] {
+        hung.unregisterObject(QString::fromLatin1(NotesList::Path));
+        hung.unregisterService(QString::fromLatin1(NotesList::Service));
+        QDBusConnection::disconnectFromBus(QStringLiteral("hung notes"));
+    });
+    // the program's own wait window, as its first database connection installs it
+    ServerWaitWindow::installForProgram();
+
+    QWidget host;
+    new QVBoxLayout(&host);
+    TfmNotes section(&host);
+    host.layout()->addWidget(&section);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QStringList waitTexts;
+    int ticks = 0, ticksBeforeWindow = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        ++ticks;
+        if (QDialog* wait = visibleServerWaitWindow()) {
+            ticksBeforeWindow = waitTexts.isEmpty() ? ticks : ticksBeforeWindow;
+            waitTexts << wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text();
+            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        }
+    });
+    user.start(20);
+    QTest::mouseClick(section.btnNew(), Qt::LeftButton);
+    user.stop();
+
+    EXPECT_GT(silent.calls, 0) << "the notes program was called";
+    ASSERT_EQ(waitTexts.size(), 1) << "one wait window, ended by its Cancel";
+    EXPECT_EQ(waitTexts.first(), TranslateText(QStringLiteral("msgNotesNotAnsweredYet")));
+    EXPECT_GT(ticksBeforeWindow, 10) << "the windows answered while the program was awaited";
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgNotesWaitCancelled"))});
+    EXPECT_EQ(section.mdNotes().recordCount(), 0);
 }
 
 } // namespace

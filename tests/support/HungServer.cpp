@@ -53,6 +53,12 @@ public:
         const auto restore = qScopeGuard([&] { m_round = outer; });
         return m_watched->waiting(silentMs, unansweredMs, database);
     }
+    bool settling(qint64 waitedMs, const QString& database) override
+    {
+        const int outer = std::exchange(m_round, ++m_calls);
+        const auto restore = qScopeGuard([&] { m_round = outer; });
+        return m_watched->settling(waitedMs, database);
+    }
     void waitEnded() override { m_watched->waitEnded(); }
 
     pg::AnswerMonitor* m_watched = nullptr;

@@ -950,6 +950,40 @@ bool watchesThisThread()
     return monitorHere() != nullptr;
 }
 
+SettlingWait::SettlingWait(QString database)
+    : m_database(std::move(database))
+    , m_monitor(monitorHere())
+{
+    m_waited.start();
+}
+
+SettlingWait::~SettlingWait()
+{
+    if (m_watched)
+        m_monitor->waitEnded();
+}
+
+bool SettlingWait::pause(int ms)
+{
+    if (!m_monitor) {
+        QThread::msleep(ms);
+        return true;
+    }
+    QElapsedTimer paused;
+    paused.start();
+    // short sleeps between looks, as a wait for another thread's work
+    constexpr int kLookMs = 20;
+    while (paused.elapsed() < ms) {
+        QThread::msleep(std::clamp<qint64>(ms - paused.elapsed(), 1, kLookMs));
+        m_watched = true;
+        const bool reading = std::exchange(t_reading, false);
+        const auto restore = qScopeGuard([reading] { t_reading = reading; });
+        if (m_monitor->settling(m_waited.elapsed(), m_database))
+            return false;
+    }
+    return true;
+}
+
 bool awaitElsewhere(const std::function<bool()>& done, const QByteArray& conninfo, const QString& database)
 {
     AnswerMonitor* monitor = monitorHere();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -76,10 +77,43 @@ class AnswerMonitor
 public:
     virtual ~AnswerMonitor() = default;
     virtual bool waiting(qint64 silentMs, qint64 unansweredMs, const QString& database) = 0;
+    // Called about every 20 ms while the program waits, between statements
+    // the server answers, for it to end a transaction whose COMMIT's answer
+    // was lost (the old session may still be finishing it), `waitedMs` so
+    // far; true when the user asked to stop waiting. waitEnded() follows.
+    virtual bool settling(qint64 waitedMs, const QString& database)
+    {
+        (void)waitedMs;
+        (void)database;
+        return false;
+    }
     virtual void waitEnded() {}
 };
 void setAnswerMonitor(AnswerMonitor* monitor);
 AnswerMonitor* answerMonitor();
+
+// A wait, between statements, for the server to settle something by itself
+// (a transaction its lost session is still ending). On the interface thread,
+// while an answer monitor watches it, each pause lets the program's events
+// through as the monitor's settling() says, and the monitor hears the wait's
+// end when this goes; elsewhere a pause is a plain sleep.
+class SettlingWait
+{
+public:
+    explicit SettlingWait(QString database);
+    ~SettlingWait();
+    SettlingWait(const SettlingWait&) = delete;
+    SettlingWait& operator=(const SettlingWait&) = delete;
+
+    // Pauses `ms`; false when the user asked to stop waiting meanwhile.
+    bool pause(int ms);
+
+private:
+    QString m_database;
+    AnswerMonitor* m_monitor;
+    QElapsedTimer m_waited;
+    bool m_watched = false;
+};
 
 // Statements (transaction control: BEGIN, SAVEPOINT) that go to the server
 // ahead of a statement and in its round trip, in order. Each one's answer

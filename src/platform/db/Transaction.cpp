@@ -6,7 +6,6 @@
 
 #include "platform/db/PgText.h"
 
-#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -199,7 +198,9 @@ Transaction::Outcome Transaction::serverOutcome(const QByteArray& transactionId)
     }
     pg_conn* conn = m_connection.pgHandle();
     const QByteArray sql = "SELECT pg_xact_status('" + transactionId + "'::xid8)";
-    // the old session's process may still be finishing the transaction
+    // the old session's process may still be finishing the transaction;
+    // meanwhile the windows answer, and the user may stop waiting
+    pg::SettlingWait settling(m_connection.databaseName());
     for (int attempt = 0; attempt < 50; ++attempt) {
         try {
             const pg::Result status = pg::exec(conn, sql, m_connection.answerWait());
@@ -213,7 +214,8 @@ Transaction::Outcome Transaction::serverOutcome(const QByteArray& transactionId)
         } catch (const Error&) {
             return Outcome::Unknown;
         }
-        QThread::msleep(100);
+        if (!settling.pause(100))
+            return Outcome::Unknown;
     }
     return Outcome::Unknown;
 }

@@ -72,10 +72,22 @@ bool ServerWaitWindow::lockWaiting(qint64 waitedMs, const QString& database)
     return waitedFor(waitedMs, m_lockDelayMs, [&] { return TranslateText(QStringLiteral("msgDatabaseFileLocked"), database); });
 }
 
-bool ServerWaitWindow::peerWaiting(qint64 waitedMs, const QString& server)
+bool ServerWaitWindow::settling(qint64 waitedMs, const QString& database)
 {
-    return waitedFor(waitedMs, m_delayMs, [&] { return TranslateText(QStringLiteral("msgPeerNotAnsweredYet"), server); });
+    return waitedFor(waitedMs, m_delayMs, [&] { return TranslateText(QStringLiteral("msgCommitOutcomeAwaited"), database); });
 }
+
+bool ServerWaitWindow::peerWaiting(qint64 waitedMs, const QString& text)
+{
+    return waitedFor(waitedMs, m_delayMs, [&] { return text; });
+}
+
+namespace {
+QString peerText(const QString& server)
+{
+    return TranslateText(QStringLiteral("msgPeerNotAnsweredYet"), server);
+}
+} // namespace
 
 bool ServerWaitWindow::waitedFor(qint64 waitedMs, int delayMs, const std::function<QString()>& text)
 {
@@ -100,10 +112,10 @@ ServerWaitWindow::PeerWait::~PeerWait()
         m_window->waitEnded();
 }
 
-bool ServerWaitWindow::PeerWait::cancelled(const QString& server)
+bool ServerWaitWindow::PeerWait::cancelled(const QString& text)
 {
     m_asked = true;
-    return m_window->peerWaiting(m_waited.elapsed(), server);
+    return m_window->peerWaiting(m_waited.elapsed(), text);
 }
 
 bool ServerWaitWindow::awaitPeer(std::function<void()> work, const QString& server)
@@ -143,12 +155,17 @@ bool ServerWaitWindow::awaitPeer(std::function<void()> work, const QString& serv
                 return true;
             }
         }
-        if (wait.cancelled(server))
+        if (wait.cancelled(peerText(server)))
             return false;
     }
 }
 
 bool ServerWaitWindow::awaitEvents(const std::function<bool()>& done, const QString& server)
+{
+    return awaitAnswer(done, peerText(server));
+}
+
+bool ServerWaitWindow::awaitAnswer(const std::function<bool()>& done, const QString& text)
 {
     PeerWait wait;
     // wakes the wait below now and then, so that the window comes in time
@@ -157,7 +174,7 @@ bool ServerWaitWindow::awaitEvents(const std::function<bool()>& done, const QStr
         look.start(20);
     while (!done()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-        if (wait.watched() && !done() && wait.cancelled(server))
+        if (wait.watched() && !done() && wait.cancelled(text))
             return false;
     }
     return true;

@@ -45,6 +45,9 @@ public:
     // A file locked by another connection: the same window, with its own
     // words, once the wait has lasted `lockDelayMs`.
     bool lockWaiting(qint64 waitedMs, const QString& database) override;
+    // A server still ending a transaction whose COMMIT's answer was lost:
+    // the same window, with words that say the changes may be saved or not.
+    bool settling(qint64 waitedMs, const QString& database) override;
     void lockWaitEnded() override { waitEnded(); }
     void waitEnded() override;
 
@@ -70,6 +73,10 @@ public:
     // interface thread, and in a program without this window, events go
     // through until `done`.
     static bool awaitEvents(const std::function<bool()>& done, const QString& server);
+    // The same for a peer that is not a server (a service of the desktop):
+    // after `delayMs` the window shows `text`, which says what has not
+    // answered yet and what Cancel does.
+    static bool awaitAnswer(const std::function<bool()>& done, const QString& text);
 
     // The program's window, installed as the answer monitor and the lock
     // wait's monitor when the first database connection of a program with
@@ -88,9 +95,9 @@ private:
         PeerWait(const PeerWait&) = delete;
         PeerWait& operator=(const PeerWait&) = delete;
         bool watched() const { return m_window != nullptr; }
-        // Whether Cancel was clicked; from the window's delay on, it says
-        // that `server` has not answered yet.
-        bool cancelled(const QString& server);
+        // Whether Cancel was clicked; from the window's delay on, it shows
+        // `text`, which says what has not answered yet.
+        bool cancelled(const QString& text);
 
     private:
         ServerWaitWindow* m_window;
@@ -98,7 +105,7 @@ private:
         bool m_asked = false;
     };
 
-    bool peerWaiting(qint64 waitedMs, const QString& server);
+    bool peerWaiting(qint64 waitedMs, const QString& text);
     // A wait of `waitedMs`: quiet at first, then events let through, and
     // from `delayMs` on the window with `text`; whether Cancel was clicked.
     bool waitedFor(qint64 waitedMs, int delayMs, const std::function<QString()>& text);
