@@ -69,8 +69,9 @@ class DetailTabsDrawn : public WalkedProgram
 // Every section opened on its empty list; another program then adds a
 // company, a project and a campaign, and F5 on each list shows them: the
 // pages that open for the record (the description) are drawn open, none
-// keeps the greyed tab of the empty list.
-TEST_P(DetailTabsDrawn, APageOpenedForTheRecordAnotherProgramAddedIsDrawnOpen)
+// keeps the greyed tab of the empty list. The other program deletes them
+// again, and F5 draws those pages closed.
+TEST_P(DetailTabsDrawn, APageOfARecordAnotherProgramAddedOrDeletedIsDrawnInItsState)
 {
     ModalDriver driver(logIn);
     driver.onOther = [](QWidget* window) { dismissWindow(window); };
@@ -83,7 +84,7 @@ TEST_P(DetailTabsDrawn, APageOpenedForTheRecordAnotherProgramAddedIsDrawnOpen)
         QString button;
         QPointer<QWidget> section;
         QPointer<TWebPageControl> details;
-        QSet<const TWebTabSheet*> enabled;
+        QSet<const TWebTabSheet*> enabled; // as the last refresh left them
     };
     QList<Opened> opened;
     for (const QString& button : sectionOpenerButtons()) {
@@ -100,28 +101,43 @@ TEST_P(DetailTabsDrawn, APageOpenedForTheRecordAnotherProgramAddedIsDrawnOpen)
     }
     ASSERT_FALSE(opened.isEmpty());
 
+    // F5 on each list with the section in view: every tab in view is drawn
+    // in its page's state once the list shows what is stored; the pages
+    // whose state the rows changed are counted
+    const auto refreshEach = [&] {
+        int changed = 0;
+        for (Opened& o : opened) {
+            SCOPED_TRACE(o.button.toStdString());
+            frmMain->sectionButton(o.button)->trigger();
+            EXPECT_EQ(frmMain->CurrentSection(), o.section.data());
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(frmMain));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return o.details->isVisible(); }, 10000));
+            DrawnTabs drawn(o.details);
+            o.details->update(); // what the user sees now, before the refresh
+            EXPECT_TRUE(QTest::qWaitFor([&] { return drawn.stale().isEmpty(); }, 10000));
+            QTest::keyClick(sectionList(o.section)->view(), Qt::Key_F5);
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+            for (int i = 0; i < o.details->pageCount(); ++i) {
+                TWebTabSheet* page = o.details->page(i);
+                if (page->isEnabled() != o.enabled.contains(page) && drawn.inView(page->tabIndex()))
+                    ++changed;
+                if (page->isEnabled())
+                    o.enabled.insert(page);
+                else
+                    o.enabled.remove(page);
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return drawn.stale().isEmpty(); }, 10000))
+                << "drawn in the state before the refresh: " << drawn.stale().join(u", ").toStdString();
+        }
+        return changed;
+    };
     // records whose pages hold nothing yet: no tab is marked for its rows
     addWalkedRecords(false);
-    int changed = 0;
-    for (const Opened& o : opened) {
-        SCOPED_TRACE(o.button.toStdString());
-        frmMain->sectionButton(o.button)->trigger();
-        ASSERT_EQ(frmMain->CurrentSection(), o.section.data());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return o.details->isVisible(); }, 10000));
-        DrawnTabs drawn(o.details);
-        o.details->update(); // what the user sees now, before the refresh
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drawn.stale().isEmpty(); }, 10000));
-        QTreeView* view = sectionList(o.section)->view();
-        QTest::keyClick(view, Qt::Key_F5);
-        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
-        for (int i = 0; i < o.details->pageCount(); ++i)
-            if (o.details->page(i)->isEnabled() != o.enabled.contains(o.details->page(i)))
-                changed += drawn.inView(o.details->page(i)->tabIndex()) ? 1 : 0;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return drawn.stale().isEmpty(); }, 10000))
-            << "drawn in the state before the refresh: " << drawn.stale().join(u", ").toStdString();
-    }
-    EXPECT_GT(changed, 0) << "no page in view opened for a record";
+    EXPECT_GT(refreshEach(), 0) << "no page in view opened for a record";
+    // and the other program deletes them again
+    for (const char* table : {"cm_EventInGroup", "cm_MarketingEvent", "cm_Sale", "cm_Company"})
+        exec(QStringLiteral("delete from ") + QLatin1String(table));
+    EXPECT_GT(refreshEach(), 0) << "no page in view closed with its record";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
