@@ -332,6 +332,19 @@ void TfmGroupsTemplate::Refresh()
     m_dispatcher->DispatchEvent(seGroupsRefreshed, QVariant(), nullptr);
 }
 
+bool TfmGroupsTemplate::GroupStillStored(qint64 GroupId)
+{
+    SqlQuery group(&GroupsConnection());
+    group.setSql(QStringLiteral("select id from %1 where id = :id").arg(m_rules->GroupsTable));
+    group.paramByName(QStringLiteral("id")).setAsInteger(GroupId);
+    group.open();
+    if (!group.isEmpty())
+        return true;
+    ShowMessageDlg(TranslateText(QStringLiteral("msgGroupDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0);
+    Refresh();
+    return false;
+}
+
 bool TfmGroupsTemplate::Locate(const QString& FieldName, const QVariant& Value)
 {
     return m_groups->isActive() && m_groups->locate(FieldName, Value);
@@ -782,7 +795,9 @@ bool TfmGroupsTemplate::acceptDrop(const TreeDropInfo& Info) const
 
 void TfmGroupsTemplate::rowsDropped(const TreeDropInfo& Info)
 {
-    if (!acceptDrop(Info))
+    // the tree may show a group another user deleted since it was read:
+    // nothing is put into it, nor moved under it
+    if (!acceptDrop(Info) || !GroupStillStored(Info.targetKey.toLongLong()))
         return;
     if (Info.fromSelf) {
         const qint64 dragged = rowValue(Info.draggedRow, QStringLiteral("id")).toLongLong();
