@@ -27,6 +27,18 @@
 namespace vcrm::test {
 namespace {
 
+// Clicks the command of a popup menu named by its untranslated text.
+void chooseFromMenu(QMenu* menu, const char* command)
+{
+    for (QAction* action : menu->actions())
+        if (action->text() == TranslateText(QString::fromLatin1(command))) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            return;
+        }
+    ADD_FAILURE() << "no " << command << " in the menu";
+    closePopupMenu(menu);
+}
+
 class GroupDeletedMeanwhile : public WalkedProgram
 {
 protected:
@@ -43,7 +55,8 @@ protected:
 // group, the user refreshes the tree with Ctrl+F5 and clicks the group; the
 // other program deletes it; the user adds a record, fills its dialog and
 // answers Yes to joining the group. He is told the group is gone, the tree
-// no longer shows it, and nothing went wrong on the way.
+// no longer shows it, and nothing went wrong on the way. So is he when he
+// adds a subgroup under a group deleted meanwhile.
 TEST_P(GroupDeletedMeanwhile, ARecordAddedIntoAGroupAnotherProgramDeletedIsPutNowhereAndTheUserIsTold)
 {
     addWalkedRecords();
@@ -71,6 +84,7 @@ TEST_P(GroupDeletedMeanwhile, ARecordAddedIntoAGroupAnotherProgramDeletedIsPutNo
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     const QString gone = TranslateText(QStringLiteral("msgGroupDeletedMeanwhile"));
+    ASSERT_NE(gone, QStringLiteral("msgGroupDeletedMeanwhile")) << "the message is not in the dictionary";
     QStringList told;
     for (const QString& button : sectionOpenerButtons()) {
         SCOPED_TRACE(button.toStdString());
@@ -81,26 +95,30 @@ TEST_P(GroupDeletedMeanwhile, ARecordAddedIntoAGroupAnotherProgramDeletedIsPutNo
         if (!tree || !tree->isVisible() || !section->btnNew()->isVisible())
             continue;
         const TGroupTreeRules& rules = groups->Rules();
-        if (!tryExec(QStringLiteral("insert into %1 (Name, %2, IsPrivate) select 'Gone', id, 0 from %1 where IsRoot = 1")
-                         .arg(rules.GroupsTable, rules.ParentField)))
+        // another program adds a shared group, the user shows it with the
+        // tree's Refresh tree and clicks it, the other program deletes it
+        const auto clickGroupGoneMeanwhile = [&](const QString& name) {
+            if (!tryExec(QStringLiteral("insert into %1 (Name, %2, IsPrivate) select '%3', id, 0 from %1 where IsRoot = 1")
+                             .arg(rules.GroupsTable, rules.ParentField, name)))
+                return false;
+            QMenu* menu = rightClickMenu(tree->viewport(), tree->visualRect(tree->model()->index(0, 0)).center());
+            EXPECT_NE(menu, nullptr);
+            if (!menu)
+                return false;
+            chooseFromMenu(menu, "Refresh tree");
+            const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, name, 1,
+                                                               Qt::MatchRecursive);
+            EXPECT_EQ(found.size(), 1) << "the group added by the other program is not in the tree";
+            if (found.size() != 1)
+                return false;
+            tree->scrollTo(found.first());
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(found.first()).center());
+            EXPECT_EQ(groups->GetGroupName(), name);
+            exec(QStringLiteral("delete from %1 where Name = '%2'").arg(rules.GroupsTable, name));
+            return true;
+        };
+        if (!clickGroupGoneMeanwhile(QStringLiteral("Gone")))
             continue;
-        // Refresh tree, from the tree's own menu
-        QMenu* menu = rightClickMenu(tree->viewport(), tree->visualRect(tree->model()->index(0, 0)).center());
-        ASSERT_NE(menu, nullptr);
-        QAction* refresh = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == TranslateText(QStringLiteral("Refresh tree")))
-                refresh = action;
-        ASSERT_NE(refresh, nullptr);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(refresh).center());
-        const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
-                                                           QStringLiteral("Gone"), 1, Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << "the group added by the other program is not in the tree";
-        tree->scrollTo(found.first());
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(found.first()).center());
-        ASSERT_EQ(groups->GetGroupName(), QStringLiteral("Gone"));
-        exec(QStringLiteral("delete from %1 where Name = 'Gone'").arg(rules.GroupsTable));
-
         const qsizetype askedBefore = asked.size(), saidBefore = driver.messages.size();
         const int reportsBefore = driver.reports;
         QTest::mouseClick(section->btnNew(), Qt::LeftButton);
@@ -116,6 +134,18 @@ TEST_P(GroupDeletedMeanwhile, ARecordAddedIntoAGroupAnotherProgramDeletedIsPutNo
                         .isEmpty())
             << "the tree still shows the deleted group";
         told << button;
+
+        // a subgroup added under a group deleted meanwhile: said before its
+        // dialog is filled in vain
+        ASSERT_TRUE(clickGroupGoneMeanwhile(QStringLiteral("Gone too")));
+        const qint64 groupsBefore = count(QStringLiteral("select count(*) from %1").arg(rules.GroupsTable));
+        const qsizetype saidThen = driver.messages.size();
+        QMenu* menu = rightClickMenu(tree->viewport(), tree->visualRect(tree->currentIndex()).center());
+        ASSERT_NE(menu, nullptr);
+        chooseFromMenu(menu, "Add group...");
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        EXPECT_EQ(driver.messages.mid(saidThen).join(u'\n').toStdString(), gone.toStdString());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(rules.GroupsTable)), groupsBefore);
     }
     std::cout << "sections that offered the deleted group: " << told.join(u' ').toStdString() << std::endl;
     for (const char* section : {"bCompany", "bContact", "bMarketing"})

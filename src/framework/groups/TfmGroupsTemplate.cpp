@@ -544,6 +544,10 @@ bool TfmGroupsTemplate::ShowGroupEditForm(const QString& Caption)
 
 bool TfmGroupsTemplate::addGroup(bool Dynamic, const QString& Caption)
 {
+    // the new group goes under the current one, which another user may
+    // have deleted since the tree was read
+    if (const qint64 parent = GetGroupId(); parent > 0 && !GroupStillStored(parent))
+        return false;
     bool ok = false;
     {
         m_groups->disableControls();
@@ -632,7 +636,7 @@ void TfmGroupsTemplate::MoveGroupDialog()
                                               .arg(u'\'' + GetGroupName().replace(u'\'', QStringLiteral("''")) + u'\''));
     QVariant chosen;
     const qint64 current = GetGroupId();
-    if (SelectGroup(caption, current, chosen) && hasValue(chosen))
+    if (SelectGroup(caption, current, chosen) && hasValue(chosen) && GroupStillStored(chosen.toLongLong()))
         MoveGroup(current, chosen.toLongLong());
 }
 
