@@ -62,6 +62,16 @@ void TWebTabSheet::setHighlighted(bool value)
         m_pageControl->recalcTabs();
 }
 
+void TWebTabSheet::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // the tab's caption is drawn in the sheet's colours, greyed while the
+    // sheet is disabled: the strip is drawn again when that changes, or a
+    // page the record closed would still look open (and an opened one closed)
+    if (event->type() == QEvent::EnabledChange && m_tabShowing)
+        m_pageControl->update();
+}
+
 void TWebTabSheet::setImageIndex(int index)
 {
     if (m_imageIndex == index)

@@ -580,7 +580,8 @@ void TfmCompany::OfferGroupMembership()
     const QString question = FormatPercentS(TranslateText(QStringLiteral("msgCompanyIsNotGroupMember")),
                                             {list.fieldByName(QStringLiteral("Name")).asString(),
                                              m_groups->GetGroupName()});
-    if (ShowMessageDlg(question, mtConfirmation, MsgButtons::YesNo, 0, mbYes) != ModalResult::mrYes)
+    if (ShowMessageDlg(question, mtConfirmation, MsgButtons::YesNo, 0, mbYes) != ModalResult::mrYes
+        || !m_groups->GroupStillStored(groupId))
         return;
     m_groups->Rules().PutDroppedRows(groupId, {list.fieldByName(QStringLiteral("id")).value()});
     m_groups->Refresh();

@@ -520,7 +520,8 @@ void TfmContact::OfferGroupMembership(qint64 ContactId)
     const QString name = dmMain->cdContact().fieldByName(QStringLiteral("Name")).asString();
     if (ShowMessageDlg(TranslateText(QStringLiteral("msgUserIsNotAMemberOfGroup"), name, m_groups->GetGroupName()),
                        mtConfirmation, MsgButtons::YesNo, 0)
-        != ModalResult::mrYes)
+            != ModalResult::mrYes
+        || !m_groups->GroupStillStored(m_groups->GetGroupId()))
         return;
     const TMembershipResult result = AddContactsToGroup(m_groups->GetGroupId(), {ContactId});
     if (!result.RefusedWorkers.isEmpty())

@@ -602,9 +602,10 @@ void TfmMarketing::OfferGroupMembership()
     const QString question = text.contains(QLatin1String("%2"))
                                  ? text.arg(event, m_groups->GetGroupName())
                                  : text + u'\n' + event + QStringLiteral(" - ") + m_groups->GetGroupName();
-    if (ShowMessageDlg(question, mtConfirmation, MsgButtons::YesNo, 0, mbYes) != ModalResult::mrYes)
-        return;
     const qint64 group = m_groups->GetGroupId();
+    if (ShowMessageDlg(question, mtConfirmation, MsgButtons::YesNo, 0, mbYes) != ModalResult::mrYes
+        || !m_groups->GroupStillStored(group))
+        return;
     TMarketingGroupRules::PutEventsInGroup(group, {QVariant(list.fieldByName(QStringLiteral("id")).asInteger())});
     m_groups->Refresh();
     m_groups->LocateId(group);

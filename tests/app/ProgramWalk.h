@@ -323,11 +323,13 @@ protected:
     // A company with a contact, a project and a campaign (today's: the
     // sections list this year's) in the root group, and a kind of additional
     // field of the companies that holds a date; the administrator may read
-    // and write each.
-    void addWalkedRecords()
+    // and write each. Without `contact` the company has no contact and the
+    // contacts' section none to show.
+    void addWalkedRecords(bool contact = true)
     {
         exec(QStringLiteral("insert into cm_Company (Name) values ('Volga Ltd')"));
-        exec(QStringLiteral("insert into cm_Contact (Name, Company_id) select 'Ivan Petrov', id from cm_Company"));
+        if (contact)
+            exec(QStringLiteral("insert into cm_Contact (Name, Company_id) select 'Ivan Petrov', id from cm_Company"));
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
         exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount) "
                             "select 'Deal', min(id), '%1', '%1', 1, 0 from cm_SaleType")

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -563,6 +564,51 @@ TEST_F(PageControlTest, HighlightedCaptionIsBlueOnActiveAndInactiveTabs)
     EXPECT_GT(countPixels(image, pc->tabRect(0), blue), 0) << "active";
     EXPECT_GT(countPixels(image, pc->tabRect(1), blue), 0) << "inactive";
     EXPECT_EQ(countPixels(image, pc->tabRect(2), blue), 0);
+}
+
+// Counts the paint events of a widget that cover a rectangle of it.
+class PaintsOver : public QObject
+{
+public:
+    PaintsOver(QWidget* widget, const QRect& rect)
+        : m_rect(rect)
+    {
+        widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().intersects(m_rect))
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QRect m_rect;
+};
+
+// A page disabled or enabled again while its tab shows (a detail page of a
+// record that went away, or of one that came) has its tab drawn again in
+// the colours of its new state, the active tab and another one alike.
+TEST_F(PageControlTest, ATabIsDrawnAgainWhenItsPageIsDisabledOrEnabled)
+{
+    addPages(3);
+    pc->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pc.get()));
+    const QColor grey = sheets[1]->palette().color(QPalette::Disabled, QPalette::WindowText);
+    for (int tab : {1, 0}) {
+        PaintsOver paints(pc.get(), pc->tabRect(tab));
+        for (bool enabled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "tab " << tab << (enabled ? " enabled" : " disabled"));
+            paints.count = 0;
+            sheets[tab]->setEnabled(enabled);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 10000));
+            const QImage image = pc->grab().toImage();
+            EXPECT_EQ(countPixels(image, pc->tabRect(tab), grey) > 0, !enabled);
+        }
+    }
 }
 
 TEST_F(PageControlTest, TwoRowsEachEndInTheBandAndTheActiveRowIsNextToThePage)

@@ -335,6 +335,19 @@ void TfmGroupsTemplate::Refresh()
     m_dispatcher->DispatchEvent(seGroupsRefreshed, QVariant(), nullptr);
 }
 
+bool TfmGroupsTemplate::GroupStillStored(qint64 GroupId)
+{
+    SqlQuery group(&GroupsConnection());
+    group.setSql(QStringLiteral("select id from %1 where id = :id").arg(m_rules->GroupsTable));
+    group.paramByName(QStringLiteral("id")).setAsInteger(GroupId);
+    group.open();
+    if (!group.isEmpty())
+        return true;
+    ShowMessageDlg(TranslateText(QStringLiteral("msgGroupDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0);
+    Refresh();
+    return false;
+}
+
 bool TfmGroupsTemplate::Locate(const QString& FieldName, const QVariant& Value)
 {
     return m_groups->isActive() && m_groups->locate(FieldName, Value);
@@ -534,6 +547,10 @@ bool TfmGroupsTemplate::ShowGroupEditForm(const QString& Caption)
 
 bool TfmGroupsTemplate::addGroup(bool Dynamic, const QString& Caption)
 {
+    // the new group goes under the current one, which another user may
+    // have deleted since the tree was read
+    if (const qint64 parent = GetGroupId(); parent > 0 && !GroupStillStored(parent))
+        return false;
     bool ok = false;
     {
         m_groups->disableControls();
@@ -622,7 +639,7 @@ void TfmGroupsTemplate::MoveGroupDialog()
                                               .arg(u'\'' + GetGroupName().replace(u'\'', QStringLiteral("''")) + u'\''));
     QVariant chosen;
     const qint64 current = GetGroupId();
-    if (SelectGroup(caption, current, chosen) && hasValue(chosen))
+    if (SelectGroup(caption, current, chosen) && hasValue(chosen) && GroupStillStored(chosen.toLongLong()))
         MoveGroup(current, chosen.toLongLong());
 }
 
@@ -785,7 +802,9 @@ bool TfmGroupsTemplate::acceptDrop(const TreeDropInfo& Info) const
 
 void TfmGroupsTemplate::rowsDropped(const TreeDropInfo& Info)
 {
-    if (!acceptDrop(Info))
+    // the tree may show a group another user deleted since it was read:
+    // nothing is put into it, nor moved under it
+    if (!acceptDrop(Info) || !GroupStillStored(Info.targetKey.toLongLong()))
         return;
     if (Info.fromSelf) {
         const qint64 dragged = rowValue(Info.draggedRow, QStringLiteral("id")).toLongLong();

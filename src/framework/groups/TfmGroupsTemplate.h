@@ -68,6 +68,10 @@ public:
     qint64 GetOwnerId() const override;
     bool GetIsFiltered() const override;
     void Refresh() override;
+    // True while the group is stored. Otherwise, another user having deleted
+    // it meanwhile, the user is told that nothing goes into it and the tree
+    // shows the groups as stored.
+    bool GroupStillStored(qint64 GroupId);
     void LocateId(qint64 GroupId) override;
     void LocateRoot() override;
 
