@@ -259,19 +259,26 @@ bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
     try {
         prepareDialog(*EditForm, Caption, *GridOrTree, ReadOnly);
         data->edit();
-        CloseCheckGuard guard{*EditForm};
-        EditForm->SetCloseCheck([&](int result) {
-            if (result != ModalResult::mrOk)
-                return true;
-            return CheckRequiredFields(*data, EditForm) && postKeepingDialog(*data, *EditForm);
-        });
-        confirmed = EditForm->ShowModal() == ModalResult::mrOk;
+        confirmed = ShowModalPosting(*EditForm, *data);
     } catch (...) {
         finish();
         throw;
     }
     finish();
     return confirmed;
+}
+
+bool ShowModalPosting(TfrmEditTemplate& EditForm, DataSet& Data, const EditNotify& BeforePost)
+{
+    CloseCheckGuard guard{EditForm};
+    EditForm.SetCloseCheck([&](int result) {
+        if (result != ModalResult::mrOk)
+            return true;
+        if (BeforePost && Data.isEditing())
+            BeforePost();
+        return CheckRequiredFields(Data, &EditForm) && postKeepingDialog(Data, EditForm);
+    });
+    return EditForm.ShowModal() == ModalResult::mrOk;
 }
 
 bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* Grid,

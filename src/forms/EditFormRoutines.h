@@ -36,6 +36,13 @@ bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
 // first. Otherwise the copy goes and the grid is back on the copied row.
 bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* Grid,
                       const EditNotify& Notify, bool ReadOnly, bool DeleteOnCancel);
+// Shows EditForm on the row of Data its caller put in edit or insert, and
+// writes the row on OK while the dialog is still open, as EditWithEditForm
+// does: a refused save keeps the dialog and the user's input, a row another
+// user deleted meanwhile closes it as cancelled. BeforePost (may be empty)
+// puts back, before each write, what the dialog may not change. True when
+// the row was written; the row is not cancelled here.
+bool ShowModalPosting(TfrmEditTemplate& EditForm, DataSet& Data, const EditNotify& BeforePost = {});
 
 // Posts the row with the additional values the user changed in `values`
 // (may be null), in the record's one transaction: both are saved or

@@ -45,14 +45,15 @@ bool TMarketingGroupRules::NewGroupIsPrivate() const
     return true;
 }
 
-bool TMarketingGroupRules::ShowEditDialog(DataSet& Groups, const QString& Caption, QWidget* Parent) const
+bool TMarketingGroupRules::ShowEditDialog(DataSet& Groups, const QString& Caption, QWidget* Parent,
+                                          const std::function<void()>& BeforePost) const
 {
     TfrmMarketingGroupEdit dialog(Parent);
     dialog.dsMainEdit()->setDataSet(&Groups);
     dialog.setWindowTitle(Caption);
-    const int result = dialog.ShowModal();
+    const bool ok = ShowModalPosting(dialog, Groups, BeforePost);
     dialog.dsMainEdit()->setDataSet(nullptr);
-    return result == ModalResult::mrOk;
+    return ok;
 }
 
 bool TMarketingGroupRules::PutDroppedRows(qint64 GroupId, const QVariantList& ItemIds) const

@@ -23,7 +23,8 @@ public:
     bool CanChange(const TGroupRow& Group) const override;
     bool CanDropRowsOn(const TGroupRow& Group) const override;
     bool NewGroupIsPrivate() const override;
-    bool ShowEditDialog(DataSet& Groups, const QString& Caption, QWidget* Parent) const override;
+    bool ShowEditDialog(DataSet& Groups, const QString& Caption, QWidget* Parent,
+                        const std::function<void()>& BeforePost) const override;
     bool PutDroppedRows(qint64 GroupId, const QVariantList& ItemIds) const override;
 
     // Makes the campaigns members of the group, skipping those that are;

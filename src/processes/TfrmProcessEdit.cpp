@@ -675,13 +675,10 @@ void TfrmProcessEdit::EditProcessItem(FlowChartObject* Box)
         m_tracking = tracking;
     });
     items.edit();
-    while (true) {
-        if (dialog->ShowModal() != ModalResult::mrOk)
-            return;
-        if (CheckRequiredFields(items))
-            break;
-    }
-    items.post();
+    // written while the dialog is open: a change another user made meanwhile
+    // is asked about there, and a step he deleted closes it
+    if (!ShowModalPosting(*dialog, items))
+        return;
     showItem(Box);
 }
 

@@ -9,6 +9,7 @@
 #include "StarterProgram.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/Sections.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "platform/data/DataSet.h"
@@ -16,11 +17,13 @@
 #include "platform/data/bindings/FieldBinding.h"
 #include "platform/i18n/TranslateText.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <iostream>
 
@@ -35,24 +38,47 @@ enum class Meanwhile { Changed, Deleted, DeletedTypedBeside, DeletedUntouched };
 class EditsMeanwhile : public WalkedProgram
 {
 protected:
-    // A text box of the dialog the user can type into, bound to a text
-    // column the dialog writes; nullptr when it has none.
+    // A box of the dialog the user can type into, bound to a column the
+    // dialog writes: a text box of a text column, else (a dialog of numbers
+    // and dates, a price or a stage) a number or date box; nullptr when it
+    // has none.
     static QWidget* typedBox(TfrmEditTemplate& dialog, const DataSet& data)
     {
+        QWidget* stepped = nullptr;
         for (QWidget* box : dialog.findChildren<QWidget*>()) {
             auto* line = qobject_cast<QLineEdit*>(box);
             auto* text = qobject_cast<QPlainTextEdit*>(box);
+            auto* spin = qobject_cast<QAbstractSpinBox*>(box);
             const FieldBinding* binding = FieldBinding::of(box);
             const Field* field = binding ? data.findField(binding->fieldName()) : nullptr;
-            if (!field || !(field->tag() & kWrittenFieldTag) || field->dataType() != FieldType::String
-                || !(line || text) || (line ? line->isReadOnly() : text->isReadOnly()) || !box->isEnabled()
-                || enclosing<QComboBox>(box))
+            if (!field || !(field->tag() & kWrittenFieldTag) || !box->isEnabled() || enclosing<QComboBox>(box))
+                continue;
+            const bool typed = field->dataType() == FieldType::String && (line || text)
+                               && !(line ? line->isReadOnly() : text->isReadOnly());
+            if (!typed && (stepped || !spin || spin->isReadOnly() || otherValue(*field).isEmpty()))
                 continue;
             reveal(box);
-            if (box->isVisible())
+            if (!box->isVisible())
+                continue;
+            if (typed)
                 return box;
+            stepped = box;
         }
-        return nullptr;
+        return stepped;
+    }
+
+    // What the other user stores in the column of a box, as SQL; empty for
+    // a column of another kind.
+    static QString otherValue(const Field& field)
+    {
+        switch (field.dataType()) {
+        case FieldType::String: return QStringLiteral("'Elsewhere'");
+        case FieldType::Integer:
+        case FieldType::Float: return QStringLiteral("7");
+        case FieldType::Date:
+        case FieldType::DateTime: return QStringLiteral("'2001-02-03 00:00:00'");
+        default: return {};
+        }
     }
 
     // A text box of the dialog's additional fields; nullptr when none.
@@ -111,9 +137,37 @@ protected:
         return false;
     }
 
+    // A group below the root of every section's group tree, which the tree
+    // edits and another user deletes; its id differs from table to table,
+    // so that its row is found in its own.
+    void addGroups()
+    {
+        InitSections();
+        QSqlDatabase db = m_db.connection().database();
+        QStringList tables;
+        for (const TSectionInfo& section : Sections) {
+            const QSqlRecord columns = db.record(section.GroupsTable.toLower()); // as the server names it
+            if (section.GroupsTable.isEmpty() || tables.contains(section.GroupsTable)
+                || !std::all_of(kTreeColumns.cbegin(), kTreeColumns.cend(),
+                                [&](const QString& c) { return columns.indexOf(c) >= 0; }))
+                continue;
+            tables << section.GroupsTable;
+            exec(QStringLiteral("insert into %1 (id, Name, Parent_id, IsRoot, IsPrivate, Owner_id) "
+                                "select %3, 'Buyers', id, 0, 0, %2 from %1 where IsRoot = 1")
+                     .arg(section.GroupsTable)
+                     .arg(m_adminId)
+                     .arg(900 + tables.size()));
+        }
+    }
+    // the columns of a group tree's table
+    inline static const QStringList kTreeColumns = {QStringLiteral("Parent_id"), QStringLiteral("IsRoot"),
+                                                    QStringLiteral("IsPrivate"), QStringLiteral("Owner_id")};
+
     // The walk: each dialog on an existing record is met once the other
-    // user changed or deleted its row; `what` tells which.
-    void walk(Meanwhile what, const QStringList& required)
+    // user changed or deleted its row; `what` tells which. Ivan Petrov's
+    // contact card is the one walked: the user's own is not one another
+    // user deletes. The group trees are walked unless `trees` is false.
+    void walk(Meanwhile what, const QStringList& required, bool trees = true)
     {
         ModalDriver driver(logIn);
         driver.answerShownAgain = true; // the section's dialog is kept for the next record
@@ -154,13 +208,15 @@ protected:
             }
             const QString table = stored.tables.first();
             auto* text = qobject_cast<QPlainTextEdit*>(box);
+            auto* spin = qobject_cast<QAbstractSpinBox*>(box);
             const QString column = what == Meanwhile::Changed ? FieldBinding::of(box)->fieldName() : QString();
+            const QString elsewhere = column.isEmpty() ? QString() : otherValue(*data->findField(column));
             // the other user's change or delete, committed while the dialog waits
             QSqlQuery other(m_db.connection().database());
             QString error;
             const bool done = what == Meanwhile::Changed
-                                  ? other.exec(QStringLiteral("update %1 set %2 = 'Elsewhere' where id = %3")
-                                                   .arg(table, column)
+                                  ? other.exec(QStringLiteral("update %1 set %2 = %3 where id = %4")
+                                                   .arg(table, column, elsewhere)
                                                    .arg(stored.id))
                                   : deleteElsewhere(table, stored.id, error);
             if (!done) {
@@ -171,9 +227,15 @@ protected:
             walked << name;
             // the user types over the box's text and confirms
             if (what != Meanwhile::DeletedUntouched) {
-                QTest::mouseClick(text ? text->viewport() : box, Qt::LeftButton);
-                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClicks(box, QStringLiteral("495 555 0100")); // a name or a phone's number
+                // into the text of a box, away from the arrows of a number or a date
+                QWidget* typedIn = spin ? spin->findChild<QLineEdit*>() : text ? text->viewport() : box;
+                QTest::mouseClick(typedIn, Qt::LeftButton);
+                if (spin) {
+                    QTest::keyClick(spin, Qt::Key_Down); // a number or a date one step back
+                } else {
+                    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(box, QStringLiteral("495 555 0100")); // a name or a phone's number
+                }
             }
             const QMap<QString, QStringList> before = everyRow();
             const int said = int(driver.messages.size());
@@ -187,10 +249,13 @@ protected:
                 // the question's default goes back to editing: nothing is written
                 QSqlQuery now(m_db.connection().database());
                 now.exec(QStringLiteral("select %1 from %2 where id = %3").arg(column, table).arg(stored.id));
-                const QString value = now.next() ? now.value(0).toString() : QStringLiteral("(gone)");
+                // a moment as either engine returns it
+                const QString value = now.next() ? now.value(0).toString().replace(u'T', u' ') : QStringLiteral("(gone)");
                 if (!saidWith(changedQuestion))
                     faults << name + QStringLiteral(": not asked about the other's change, said ") + words.join(u'|');
-                if (value != QLatin1String("Elsewhere"))
+                const bool kept = elsewhere == QLatin1String("7") ? value.toDouble() == 7
+                                                                  : value.startsWith(QString(elsewhere).remove(u'\''));
+                if (!kept)
                     faults << name + QStringLiteral(": the other's ") + column + QStringLiteral(" became ") + value;
             } else {
                 // the dialog closes once the notice is answered
@@ -215,13 +280,21 @@ protected:
         TProgramObjects objects;
         ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
 
-        clickEditButtons(clickEdit);
+        clickEditButtons(clickEdit, QStringLiteral("Ivan Petrov"));
+        const QStringList groupTrees =
+            trees ? clickGroupEdits(QStringLiteral("Buyers"), [&](const QString& where) { section = where; })
+                  : QStringList();
 
         std::cout << "walked: " << walked.join(u' ').toStdString()
                   << "\nnot walked: " << unplaced.join(u' ').toStdString() << std::endl;
-        for (const QString& dialog : required)
+        for (const QString& dialog : required + groupTrees)
             EXPECT_FALSE(walked.filter(dialog).isEmpty())
                 << dialog.toStdString() << " in " << walked.join(u' ').toStdString();
+        // every section with a group tree: the customers', the campaigns',
+        // the products', the documents'
+        if (trees) {
+            EXPECT_GE(groupTrees.size(), 4) << groupTrees.join(u' ').toStdString();
+        }
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
         EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty())
             << driver.messages.join(u'\n').toStdString();
@@ -231,22 +304,25 @@ protected:
 TEST_P(EditsMeanwhile, AChangeOfAnotherUserIsAskedAboutBeforeItIsWrittenOver)
 {
     addEditedRecords();
+    addGroups();
     walk(Meanwhile::Changed, {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmContactEdit"),
                               QStringLiteral("TfrmTaskEdit"), QStringLiteral("TfrmSaleEdit"),
                               QStringLiteral("TfrmMarketingEdit"), QStringLiteral("TfrmProductEdit"),
                               QStringLiteral("TfrmDocumentEdit"), QStringLiteral("TfrmProcessEdit"),
-                              QStringLiteral("TfrmPhonesEdit"), QStringLiteral("TfrmLookupEdit")});
+                              QStringLiteral("TfrmPhonesEdit"), QStringLiteral("TfrmLookupEdit"),
+                              QStringLiteral("TfrmStageInSaleEdit"), QStringLiteral("TfrmProductPriceEdit")});
 }
 
 TEST_P(EditsMeanwhile, ARecordAnotherUserDeletedIsSaidGoneAndNothingOfItStored)
 {
     addEditedRecords();
-    // the user's own contact card is not one another user deletes
-    walk(Meanwhile::Deleted, {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmTaskEdit"),
-                              QStringLiteral("TfrmSaleEdit"), QStringLiteral("TfrmMarketingEdit"),
-                              QStringLiteral("TfrmProductEdit"), QStringLiteral("TfrmDocumentEdit"),
-                              QStringLiteral("TfrmProcessEdit"), QStringLiteral("TfrmPhonesEdit"),
-                              QStringLiteral("TfrmLookupEdit")});
+    addGroups();
+    walk(Meanwhile::Deleted, {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmContactEdit"),
+                              QStringLiteral("TfrmTaskEdit"), QStringLiteral("TfrmSaleEdit"),
+                              QStringLiteral("TfrmMarketingEdit"), QStringLiteral("TfrmProductEdit"),
+                              QStringLiteral("TfrmDocumentEdit"), QStringLiteral("TfrmProcessEdit"),
+                              QStringLiteral("TfrmPhonesEdit"), QStringLiteral("TfrmLookupEdit"),
+                              QStringLiteral("TfrmStageInSaleEdit"), QStringLiteral("TfrmProductPriceEdit")});
 }
 
 // Only an additional field typed: what is saved beside the row is not
@@ -262,9 +338,11 @@ TEST_P(EditsMeanwhile, AnAdditionalValueOfARecordAnotherUserDeletedIsNotStored)
     exec(QStringLiteral("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
                         "select id, %1, 1, 1 from cm_AddInfoType where Name = 'Note'")
              .arg(m_adminId));
+    // a group has no additional fields
     walk(Meanwhile::DeletedTypedBeside,
-         {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmTaskEdit"), QStringLiteral("TfrmMarketingEdit"),
-          QStringLiteral("TfrmProductEdit"), QStringLiteral("TfrmDocumentEdit")});
+         {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmContactEdit"), QStringLiteral("TfrmTaskEdit"),
+          QStringLiteral("TfrmMarketingEdit"), QStringLiteral("TfrmProductEdit"), QStringLiteral("TfrmDocumentEdit")},
+         false);
 }
 
 // OK without a key typed on a record another user deleted: the dialog
@@ -272,10 +350,12 @@ TEST_P(EditsMeanwhile, AnAdditionalValueOfARecordAnotherUserDeletedIsNotStored)
 TEST_P(EditsMeanwhile, AnUntouchedRecordAnotherUserDeletedStoresNothing)
 {
     addEditedRecords();
+    addGroups();
     walk(Meanwhile::DeletedUntouched,
-         {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmTaskEdit"), QStringLiteral("TfrmSaleEdit"),
-          QStringLiteral("TfrmMarketingEdit"), QStringLiteral("TfrmProductEdit"), QStringLiteral("TfrmDocumentEdit"),
-          QStringLiteral("TfrmProcessEdit"), QStringLiteral("TfrmPhonesEdit"), QStringLiteral("TfrmLookupEdit")});
+         {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmContactEdit"), QStringLiteral("TfrmTaskEdit"),
+          QStringLiteral("TfrmSaleEdit"), QStringLiteral("TfrmMarketingEdit"), QStringLiteral("TfrmProductEdit"),
+          QStringLiteral("TfrmDocumentEdit"), QStringLiteral("TfrmProcessEdit"), QStringLiteral("TfrmPhonesEdit"),
+          QStringLiteral("TfrmLookupEdit"), QStringLiteral("TfrmStageInSaleEdit"), QStringLiteral("TfrmProductPriceEdit")});
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, EditsMeanwhile, ::testing::Values(int(Dictionary::English)),

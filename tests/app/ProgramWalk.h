@@ -8,6 +8,7 @@
 // main menu. The test visits each window, page and section on the way, and
 // answers the dialogs the walk opens through its ModalDriver.
 #include "StarterProgram.h"
+#include "support/PopupMenus.h"
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
@@ -16,11 +17,14 @@
 #include "framework/templates/TfmInnerTemplate.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "framework/templates/TfmSectionTemplate.h"
+#include "core/Sections.h"
 #include "core/TdmModify.h"
+#include "framework/groups/TfmGroupsTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/filter/FilterBox.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/TreeList.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -240,16 +244,50 @@ inline void openEveryDictionary()
                 dictionary->trigger();
 }
 
+// The cell of a view, at any depth of its tree, that shows `text` in a
+// shown column; invalid when none does.
+inline QModelIndex cellAnywhere(const QTreeView& view, const QString& text, const QModelIndex& parent = {})
+{
+    const QAbstractItemModel* model = view.model();
+    for (int r = 0; model && r < model->rowCount(parent); ++r) {
+        for (int c = 0; c < model->columnCount(parent); ++c)
+            if (!view.isColumnHidden(c) && model->index(r, c, parent).data().toString() == text)
+                return model->index(r, c, parent);
+        if (const QModelIndex below = cellAnywhere(view, text, model->index(r, 0, parent)); below.isValid())
+            return below;
+    }
+    return {};
+}
+
+// Clicks, in the list a user edits a section's records from, the row that
+// shows `text`; false when the section has no such row.
+inline bool clickListRow(QWidget* section, const QString& text)
+{
+    DataGrid* list = sectionList(section);
+    QTreeView* view = list ? list->view() : nullptr;
+    const QModelIndex cell = view ? cellAnywhere(*view, text) : QModelIndex();
+    if (!cell.isValid())
+        return false;
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    return true;
+}
+
 // Clicks, through `click`, every edit button of the sections a user finds
 // with the mouse: each detail page's, then the section's own (a record's
-// pages are edited while it still has them). The dictionaries of the main
-// menu are opened after them, and their windows go to the driver's onOther.
-inline void clickEditButtons(const std::function<void(QWidget* edit, const QString& where)>& click)
+// pages are edited while it still has them). A section whose list shows
+// `standOn` is edited on that row, clicked first. The dictionaries of the
+// main menu are opened after them, and their windows go to the driver's
+// onOther.
+inline void clickEditButtons(const std::function<void(QWidget* edit, const QString& where)>& click,
+                             const QString& standOn = {})
 {
     for (const QString& button : sectionOpenerButtons()) {
         SCOPED_TRACE(button.toStdString());
         frmMain->sectionButton(button)->trigger();
         QWidget* current = frmMain->CurrentSection();
+        if (!standOn.isEmpty() && current)
+            clickListRow(current, standOn);
         QWidget* edit = nullptr;
         if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
             edit = inner->btnEdit();
@@ -269,6 +307,42 @@ inline void clickEditButtons(const std::function<void(QWidget* edit, const QStri
             click(edit, button);
     }
     openEveryDictionary();
+}
+
+// Edits, in the group tree of every section that has one, the group that
+// shows `group`: a click on it, then "Edit group..." of the tree's popup
+// menu. `opening` is told the section (named after its button) before its
+// dialog opens; the sections whose tree offered the command are returned.
+inline QStringList clickGroupEdits(const QString& group, const std::function<void(const QString& where)>& opening)
+{
+    QStringList edited;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* current = frmMain->CurrentSection();
+        for (TfmGroupsTemplate* tree : current ? current->findChildren<TfmGroupsTemplate*>() : QList<TfmGroupsTemplate*>()) {
+            QTreeView* view = tree->Tree().view();
+            const QModelIndex cell = cellAnywhere(*view, group);
+            if (!view->isVisible() || !cell.isValid())
+                continue;
+            view->scrollTo(cell);
+            const QPoint at = view->visualRect(cell).center();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            QMenu* menu = rightClickMenu(view->viewport(), at);
+            if (!menu)
+                continue;
+            QAction& edit = tree->pmiEditGroup();
+            if (!edit.isEnabled() || !menu->actions().contains(&edit)) {
+                closePopupMenu(menu);
+                continue;
+            }
+            const QString where = button + QStringLiteral(".groups");
+            edited << where;
+            opening(where);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(&edit).center());
+        }
+    }
+    return edited;
 }
 
 class WalkedProgram : public NewDatabase

@@ -360,7 +360,7 @@ TEST_F(MarketingSection, AGroupHoldingCampaignsCannotBecomeDynamicAndOnlyAnAdmin
     });
     driver.start();
     TMarketingGroupRules rules;
-    EXPECT_FALSE(rules.ShowEditDialog(groups, QStringLiteral("Edit group"), nullptr));
+    EXPECT_FALSE(rules.ShowEditDialog(groups, QStringLiteral("Edit group"), nullptr, {}));
     driver.stop();
     groups.cancel();
     EXPECT_EQ(passes, 2);

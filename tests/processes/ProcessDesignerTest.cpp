@@ -288,6 +288,59 @@ TEST_F(ProcessDesignerTest, StepsAddedAndConfirmedStay)
     EXPECT_EQ(number("select count(*) from cm_ProcessItem where isNew <> 0"), 0);
 }
 
+// A step edited while another user changes or deletes it: the change is
+// asked about in the open dialog and, refused, leaves his name; a deleted
+// step is said to be gone and nothing of the dialog is stored.
+TEST_F(ProcessDesignerTest, AStepChangedOrDeletedMeanwhileIsAskedAboutOrSaidGone)
+{
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted" : "changed");
+        boxes.clear();
+        bool openAfterOk = false;
+        design(
+            [&](TfrmProcessEdit& d) {
+                onDialog<TfrmProcessItemEdit>([&](TfrmProcessItemEdit& dialog) {
+                    // the other user's change or delete, committed while the dialog waits
+                    if (deleted) {
+                        exec("delete from cm_ProcessItemLink where StartItem_id = 13 or FinishItem_id = 13");
+                        exec("delete from cm_ProcessItem where id = 13");
+                    } else {
+                        exec("update cm_ProcessItem set Name = 'Elsewhere' where id = 13");
+                    }
+                    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("edtName"));
+                    ASSERT_NE(name, nullptr);
+                    QTest::mouseClick(name, Qt::LeftButton);
+                    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(name, QStringLiteral("Mine"));
+                    QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+                    (void)QTest::qWaitFor([&] { return deleted ? !dialog.isVisible() : !boxes.texts().isEmpty(); });
+                    openAfterOk = dialog.isVisible();
+                    if (openAfterOk)
+                        dialog.reject();
+                });
+                // the step picked on the chart with the mouse, then Edit
+                QTest::mouseClick(d.Chart()->viewport(), Qt::LeftButton, {}, QPoint(250, 230));
+                ASSERT_EQ(d.Chart()->selectedObject(), d.FindBox(13));
+                auto* edit = d.findChild<QAbstractButton*>(QStringLiteral("btnEdit"));
+                ASSERT_NE(edit, nullptr);
+                QTest::mouseClick(edit, Qt::LeftButton);
+            },
+            false);
+        const QString said = boxes.texts().join(u'|');
+        if (deleted) {
+            EXPECT_TRUE(said.contains(TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")))) << said.toStdString();
+            EXPECT_FALSE(openAfterOk);
+            EXPECT_EQ(number("select count(*) from cm_ProcessItem where id = 13 or Name = 'Mine'"), 0);
+        } else {
+            const QString question =
+                TranslateText(QStringLiteral("msgRecordChangedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+            EXPECT_TRUE(said.contains(question)) << said.toStdString();
+            EXPECT_TRUE(openAfterOk) << "the refused change keeps the dialog and the user's input";
+            EXPECT_EQ(number("select count(*) from cm_ProcessItem where id = 13 and Name = 'Elsewhere'"), 1);
+        }
+    }
+}
+
 TEST_F(ProcessDesignerTest, LinksAreRefusedForADuplicateResultOrAResultOfAnotherType)
 {
     design(

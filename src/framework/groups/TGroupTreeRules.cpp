@@ -8,6 +8,7 @@
 #include "framework/groups/SectionConnection.h"
 #include "framework/groups/TfrmGroupEdit.h"
 #include "framework/groups/TfrmSectionGroupEdit.h"
+#include "forms/EditFormRoutines.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -65,9 +66,10 @@ bool TGroupTreeRules::NewGroupIsPrivate() const
     return !CurrentUserIsAdmin;
 }
 
-bool TGroupTreeRules::ShowEditDialog(DataSet& Groups, const QString& Caption, QWidget* Parent) const
+bool TGroupTreeRules::ShowEditDialog(DataSet& Groups, const QString& Caption, QWidget* Parent,
+                                     const std::function<void()>& BeforePost) const
 {
-    return EditSectionGroup(Groups, Caption, CurrentUserIsAdmin, Parent);
+    return EditSectionGroup(Groups, Caption, CurrentUserIsAdmin, Parent, BeforePost);
 }
 
 bool TGroupTreeRules::PutDroppedRows(qint64, const QVariantList&) const
@@ -150,14 +152,15 @@ bool TSharedGroupListRules::NewGroupIsPrivate() const
     return true;
 }
 
-bool TSharedGroupListRules::ShowEditDialog(DataSet& Groups, const QString& Caption, QWidget* Parent) const
+bool TSharedGroupListRules::ShowEditDialog(DataSet& Groups, const QString& Caption, QWidget* Parent,
+                                           const std::function<void()>& BeforePost) const
 {
     TfrmGroupEdit dialog(Parent);
     dialog.dsMainEdit()->setDataSet(&Groups);
     dialog.setWindowTitle(Caption);
-    const int result = dialog.ShowModal();
+    const bool ok = ShowModalPosting(dialog, Groups, BeforePost);
     dialog.dsMainEdit()->setDataSet(nullptr);
-    return result == ModalResult::mrOk;
+    return ok;
 }
 
 bool TSharedGroupListRules::PutDroppedRows(qint64 GroupId, const QVariantList& ItemIds) const

@@ -65,9 +65,11 @@ public:
     // A new group of the current user starts private.
     virtual bool NewGroupIsPrivate() const;
     // The edit dialog on the current row of Groups (in insert or edit
-    // state); true when it ended with OK. The row is neither posted nor
+    // state); true when it ended with OK, the row written while the dialog
+    // was open (BeforePost runs before each write). The row is not
     // cancelled here.
-    virtual bool ShowEditDialog(DataSet& Groups, const QString& Caption, QWidget* Parent) const;
+    virtual bool ShowEditDialog(DataSet& Groups, const QString& Caption, QWidget* Parent,
+                                const std::function<void()>& BeforePost) const;
     // Makes the records (ids) members of the group, skipping those that
     // are already; true when the rules did it (the tree then refreshes),
     // false when the section does it on the tree's "items dropped" event.
@@ -103,7 +105,8 @@ public:
     bool CanAddBelow(const TGroupRow& Group) const override;
     bool CanDropRowsOn(const TGroupRow& Group) const override;
     bool NewGroupIsPrivate() const override;
-    bool ShowEditDialog(DataSet& Groups, const QString& Caption, QWidget* Parent) const override;
+    bool ShowEditDialog(DataSet& Groups, const QString& Caption, QWidget* Parent,
+                        const std::function<void()>& BeforePost) const override;
     bool PutDroppedRows(qint64 GroupId, const QVariantList& ItemIds) const override;
 };
 

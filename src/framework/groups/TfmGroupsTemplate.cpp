@@ -533,15 +533,16 @@ bool TfmGroupsTemplate::ShowGroupEditForm(const QString& Caption)
             kept << field->value();
         else
             kept << QVariant();
-    const bool ok = m_rules->ShowEditDialog(*m_groups, Caption, this);
-    if (ok) {
-        for (qsizetype i = 0; root && i < rootFields.size(); ++i)
-            if (Field* field = m_groups->findField(rootFields[i]))
-                field->setValue(kept[i]);
-        m_groups->post();
+    // written while the dialog is open: a change another user made
+    // meanwhile is asked about there, and a group he deleted closes it
+    if (m_rules->ShowEditDialog(*m_groups, Caption, this, [&] {
+            for (qsizetype i = 0; root && i < rootFields.size(); ++i)
+                if (Field* field = m_groups->findField(rootFields[i]))
+                    field->setValue(kept[i]);
+        }))
         return true;
-    }
-    m_groups->cancel();
+    if (m_groups->isEditing())
+        m_groups->cancel();
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "framework/groups/TfrmSectionGroupEdit.h"
 
 #include "controls/ControlTypes.h"
+#include "forms/EditFormRoutines.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/bindings/CheckBoxBinding.h"
 #include "platform/data/bindings/LineEditBinding.h"
@@ -35,15 +36,16 @@ TfrmSectionGroupEdit::TfrmSectionGroupEdit(QWidget* parent)
     resize(420, 300);
 }
 
-bool EditSectionGroup(DataSet& DataSet, const QString& Caption, bool CanSetPrivate, QWidget* Parent)
+bool EditSectionGroup(DataSet& DataSet, const QString& Caption, bool CanSetPrivate, QWidget* Parent,
+                      const std::function<void()>& BeforePost)
 {
     TfrmSectionGroupEdit dialog(Parent);
     dialog.dsMainEdit()->setDataSet(&DataSet);
     dialog.setWindowTitle(Caption);
     dialog.chPrivate()->setEnabled(CanSetPrivate);
-    const int result = dialog.ShowModal();
+    const bool ok = ShowModalPosting(dialog, DataSet, BeforePost);
     dialog.dsMainEdit()->setDataSet(nullptr);
-    return result == ModalResult::mrOk;
+    return ok;
 }
 
 } // namespace vcrm

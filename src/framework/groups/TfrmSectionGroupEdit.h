@@ -3,6 +3,8 @@
 #include "forms/TfrmEditTemplate.h"
 #include "platform/data/DataSet.h"
 
+#include <functional>
+
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,6 +33,7 @@ private:
 
 // Shows the dialog on DataSet (in edit or insert state) with the caption;
 // the private box is enabled by CanSetPrivate. True when it ended with OK.
-bool EditSectionGroup(DataSet& DataSet, const QString& Caption, bool CanSetPrivate, QWidget* Parent = nullptr);
+bool EditSectionGroup(DataSet& DataSet, const QString& Caption, bool CanSetPrivate, QWidget* Parent = nullptr,
+                      const std::function<void()>& BeforePost = {});
 
 } // namespace vcrm
