@@ -270,14 +270,7 @@ void TfrmCompanyEdit::FormShow()
         contacts.setFilter(QStringLiteral("IsWorker=1"));
         contacts.setFiltered(true);
         // the type list of the additional fields: the company types
-        QList<QPair<int, QString>> types;
-        ClientDataSet& companyTypes = *dmMain->Chain(QStringLiteral("CompanyType")).cd;
-        if (!companyTypes.isActive())
-            companyTypes.open();
-        for (companyTypes.first(); !companyTypes.eof(); companyTypes.next())
-            types.append({int(companyTypes.fieldByName(QStringLiteral("id")).asInteger()),
-                          companyTypes.fieldByName(QStringLiteral("Name")).asString()});
-        m_addInfo->setSubjectTypes(types);
+        m_addInfo->setSubjectTypes(*dmMain->Chain(QStringLiteral("CompanyType")).cd);
     }
     m_addInfo->Bind();
     FilterCities();

@@ -79,16 +79,12 @@ void TfrmLibraryEdit::FormShow()
     TfrmSectionEditItemTemplate::FormShow();
     // the type list read anew (a type added in the dictionary since is offered),
     // then the editors of the record's type
-    QList<QPair<int, QString>> types;
     if (dmLibrary) {
-        ClientDataSet& list = dmLibrary->cdLibraryType();
-        list.close();
-        list.open();
-        for (list.first(); !list.eof(); list.next())
-            types.append({int(list.fieldByName(QStringLiteral("id")).asInteger()),
-                          list.fieldByName(QStringLiteral("Name")).asString()});
+        dmLibrary->cdLibraryType().close();
+        m_addInfo->setSubjectTypes(dmLibrary->cdLibraryType());
+    } else {
+        m_addInfo->setSubjectTypes(QList<QPair<int, QString>>{});
     }
-    m_addInfo->setSubjectTypes(types);
     m_addInfo->Bind();
 }
 

@@ -374,14 +374,7 @@ void TfrmMarketingEdit::FormShow()
         contacts.setFiltered(true);
     }
     if (dmMarketing) {
-        ClientDataSet& types = dmMarketing->cdEventType();
-        if (!types.isActive())
-            types.open();
-        QList<QPair<int, QString>> list;
-        for (types.first(); !types.eof(); types.next())
-            list.append({int(types.fieldByName(QStringLiteral("id")).asInteger()),
-                         types.fieldByName(QStringLiteral("Name")).asString()});
-        m_typeFrame->setSubjectTypes(list);
+        m_typeFrame->setSubjectTypes(dmMarketing->cdEventType());
         if (!dmMarketing->cdEventState().isActive())
             dmMarketing->cdEventState().open();
     }

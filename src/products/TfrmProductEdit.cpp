@@ -105,16 +105,12 @@ void TfrmProductEdit::FormShow()
 {
     TfrmSectionEditItemTemplate::FormShow();
     // the type list read anew, then the editors of the record's type
-    QList<QPair<int, QString>> types;
     if (dmProducts) {
-        ClientDataSet& list = dmProducts->cdProductType();
-        list.close();
-        list.open();
-        for (list.first(); !list.eof(); list.next())
-            types.append({int(list.fieldByName(QStringLiteral("id")).asInteger()),
-                          list.fieldByName(QStringLiteral("Name")).asString()});
+        dmProducts->cdProductType().close();
+        m_addInfo->setSubjectTypes(dmProducts->cdProductType());
+    } else {
+        m_addInfo->setSubjectTypes(QList<QPair<int, QString>>{});
     }
-    m_addInfo->setSubjectTypes(types);
     m_addInfo->Bind();
 }
 

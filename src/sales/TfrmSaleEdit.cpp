@@ -5,6 +5,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
+#include "framework/addinfo/TfmAddInfoInner.h"
 #include "framework/dictionaries/DictionaryForms.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/data/ClientDataSet.h"
@@ -33,6 +34,9 @@
 namespace vcrm {
 
 namespace {
+
+constexpr int kSalesSection = 3;        // the additional information of projects
+constexpr int kSaleTypeDictionary = 38; // project types
 
 std::optional<Money> parseBox(const QString& text)
 {
@@ -95,9 +99,6 @@ TfrmSaleEdit::TfrmSaleEdit(QWidget* parent)
                                    dmSales ? &dmSales->cdSaleState() : nullptr, &button, "btnSaleState");
         connect(button, &QAbstractButton::clicked, this,
                 [this] { pick(13, "SaleState_id", "SaleStateName", [this] { ApplyStateRules(); }); });
-        edtSaleType = rows.Lookup("edtSaleType", "Project type:", QStringLiteral("SaleType_id"),
-                                  dmSales ? &dmSales->cdSaleType() : nullptr, &button, "btnSaleType");
-        connect(button, &QAbstractButton::clicked, this, [this] { pick(38, "SaleType_id", "SaleTypeName", {}); });
         edtStartDate = rows.Date("edtStartDate", "eStartDate:", QStringLiteral("StartDate"));
         edtCloseByDate = rows.Date("edtCloseByDate", "eCloseByDate:", QStringLiteral("CloseByDate"));
         edtProbability = rows.Integer("edtProbability", "eProbability:", QStringLiteral("Probability"), 0, 100);
@@ -120,6 +121,22 @@ TfrmSaleEdit::TfrmSaleEdit(QWidget* parent)
                 to->addRow(editor);
         }
         from->addRow(m_pages);
+        // the project type and its additional fields below the page's rows,
+        // lined up with them
+        m_addInfo = new TfmAddInfoInner(common);
+        m_addInfo->setObjectName(QStringLiteral("TypeFrame"));
+        m_addInfo->SectionCode = kSalesSection;
+        m_addInfo->InfoTable = QStringLiteral("cm_SaleInfo");
+        m_addInfo->SubjTypeLinkTable = QStringLiteral("cm_AddInfoSaleType");
+        m_addInfo->RecordSource = dsMainEdit();
+        m_addInfo->SubjTypeField = QStringLiteral("SaleType_id");
+        m_addInfo->SubjTypeNameField = QStringLiteral("SaleTypeName");
+        m_addInfo->SubjTypeDictionary = kSaleTypeDictionary;
+        m_addInfo->setMinimumHeight(110);
+        to->addRow(m_addInfo);
+        m_addInfo->AlignWithColumn(TfmAddInfoInner::FormLabelColumn(*to), to->horizontalSpacing(),
+                                   button->maximumWidth(), to->labelAlignment());
+        setTypeFrame(m_addInfo);
     }
     auto* financeRows = new QFormLayout(finance);
     edtAmountInCurrency = moneyBox(finance, "edtAmountInCurrency", "eCurrencySum:", "AmountInCurrency", false);
@@ -194,7 +211,6 @@ TfrmSaleEdit::TfrmSaleEdit(QWidget* parent)
     connect(edtResponsibility, &QComboBox::activated, this,
             [this, copyName] { copyName(edtResponsibility, "ResponsibleName"); });
     connect(edtSaleState, &QComboBox::activated, this, [this] { ApplyStateRules(); });
-    connect(edtSaleType, &QComboBox::activated, this, [this, copyName] { copyName(edtSaleType, "SaleTypeName"); });
     connect(edtCurrency, &QComboBox::activated, this, [this, copyName] {
         copyName(edtCurrency, "CurrencyName");
         UpdateCurrencyRate();
@@ -442,8 +458,10 @@ void TfrmSaleEdit::FormShow()
     }
     if (dmSales && !dmSales->cdTax().isActive())
         dmSales->cdTax().open();
-    if (dmSales && !dmSales->cdSaleType().isActive())
-        dmSales->cdSaleType().open();
+    // the type list, then the editors of the project's type
+    if (dmSales)
+        m_addInfo->setSubjectTypes(dmSales->cdSaleType());
+    m_addInfo->Bind();
     showMoney();
     Ready = true;
 }

@@ -16,6 +16,7 @@ class QTabWidget;
 namespace vcrm {
 
 class Field;
+class TfmAddInfoInner;
 
 // The project card on dmSales' project list: name, responsible, company,
 // state, dates and probability on the first page; the money on the second:
@@ -54,7 +55,6 @@ public:
     QComboBox* edtResponsibility;
     QComboBox* edtCompany;
     QComboBox* edtSaleState;
-    QComboBox* edtSaleType;
     QDateTimeEdit* edtStartDate;
     QDateTimeEdit* edtCloseByDate;
     QSpinBox* edtProbability;
@@ -86,6 +86,7 @@ private:
     bool rowEditing() const;
 
     QTabWidget* m_pages;
+    TfmAddInfoInner* m_addInfo = nullptr; // the project type and its additional fields
     QLabel* m_messageBar;
     QHash<QLineEdit*, QString> m_moneyFields; // box -> field
 };

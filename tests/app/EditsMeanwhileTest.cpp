@@ -341,7 +341,8 @@ TEST_P(EditsMeanwhile, AnAdditionalValueOfARecordAnotherUserDeletedIsNotStored)
     // a group has no additional fields
     walk(Meanwhile::DeletedTypedBeside,
          {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmContactEdit"), QStringLiteral("TfrmTaskEdit"),
-          QStringLiteral("TfrmMarketingEdit"), QStringLiteral("TfrmProductEdit"), QStringLiteral("TfrmDocumentEdit")},
+          QStringLiteral("TfrmSaleEdit"), QStringLiteral("TfrmMarketingEdit"), QStringLiteral("TfrmProductEdit"),
+          QStringLiteral("TfrmDocumentEdit")},
          false);
 }
 

@@ -522,7 +522,7 @@ TEST_P(WorkingDay, AProjectMadeForACompanyShowsTheCompanyInTheProjectsList)
     driver.onOther = [&](QWidget* window) {
         if (auto* sale = qobject_cast<TfrmSaleEdit*>(window)) {
             QTest::keyClicks(sale->edtName, QStringLiteral("First deal"));
-            auto* type = sale->findChild<QComboBox*>(QStringLiteral("edtSaleType"));
+            auto* type = sale->findChild<QComboBox*>(QStringLiteral("edtSubjectType"));
             if (type && type->currentIndex() < 0) {
                 type->setFocus();
                 QTest::keyClick(type, Qt::Key_Down);

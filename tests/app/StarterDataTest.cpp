@@ -97,7 +97,7 @@ TEST_P(NewDatabase, ATaskAProjectAndADocumentAreSavedWithoutTouchingADictionary)
         } else if (auto* sale = qobject_cast<TfrmSaleEdit*>(window)) {
             QTest::keyClicks(sale->edtName, QStringLiteral("First deal"));
             // the project type is picked from the starter types, as a user picks it
-            auto* type = sale->findChild<QComboBox*>(QStringLiteral("edtSaleType"));
+            auto* type = sale->findChild<QComboBox*>(QStringLiteral("edtSubjectType"));
             if (type && type->currentIndex() < 0) {
                 type->setFocus();
                 QTest::keyClick(type, Qt::Key_Down);

@@ -8,6 +8,7 @@
 #include "core/TdmAddInfo.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/TdictTemplate.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemTable.h"
 #include "framework/addinfo/AddInfoLookups.h"
@@ -186,6 +187,20 @@ void TfmAddInfoInner::setSubjectTypes(const QList<QPair<int, QString>>& types)
     for (const auto& [id, name] : types)
         m_subjectType->addItem(name, id);
     m_loading = false;
+}
+
+void TfmAddInfoInner::setSubjectTypes(ClientDataSet& list)
+{
+    if (!list.isActive())
+        list.open();
+    const int current = list.recNo();
+    QList<QPair<int, QString>> types;
+    for (list.first(); !list.eof(); list.next())
+        types.append({int(list.fieldByName(QStringLiteral("id")).asInteger()),
+                      list.fieldByName(QStringLiteral("Name")).asString()});
+    if (current > 0)
+        list.setRecNo(current);
+    setSubjectTypes(types);
 }
 
 void TfmAddInfoInner::addSubjectType(int id, const QString& name)

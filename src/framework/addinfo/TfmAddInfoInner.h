@@ -19,6 +19,8 @@ class QToolButton;
 
 namespace vcrm {
 
+class ClientDataSet;
+
 class DataSource;
 class Field;
 
@@ -70,6 +72,10 @@ public:
 
     void Bind();
     void setSubjectTypes(const QList<QPair<int, QString>>& types);
+    // The types offered: the rows of `list` (opened when closed), by their
+    // "id" and "Name"; the list stays on its row, which a dictionary window
+    // showing the same list may stand on.
+    void setSubjectTypes(ClientDataSet& list);
     int GetSubjectType() const;
     void SetSubjectType(int id);
 
