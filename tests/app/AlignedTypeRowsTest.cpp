@@ -121,13 +121,7 @@ TEST_P(AlignedTypeRows, TheTypeAndFieldsOfEveryEditFormLineUpWithItsRows)
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     // a card a section shows where it stands (a campaign's) is checked there
-    walkProgram(
-        [this](QWidget* widget, const QString&) {
-            for (TfrmEditTemplate* card : widget->findChildren<TfrmEditTemplate*>())
-                if (card->isVisible())
-                    checkWindow(card);
-        },
-        {});
+    walkProgramCards([this](QWidget* card) { checkWindow(card); });
 
     std::cout << "forms checked: " << QStringList(m_forms.cbegin(), m_forms.cend()).join(u' ').toStdString()
               << std::endl;

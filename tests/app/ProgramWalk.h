@@ -13,6 +13,7 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
 #include "controls/TWebStyleLabel.h"
+#include "forms/TfrmEditTemplate.h"
 #include "framework/TfmSectionData.h"
 #include "framework/templates/TfmInnerTemplate.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
@@ -489,6 +490,19 @@ protected:
         exec(QStringLiteral("insert into cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd) "
                             "select id, (select min(id) from cm_SaleStage), '%1 00:00:00', '%1 00:00:00' from cm_Sale")
                  .arg(today));
+    }
+
+    // The walk with only the edit dialogs a section shows as its card where
+    // it stands (a campaign's), each given to `visitCard` there.
+    void walkProgramCards(const std::function<void(QWidget*)>& visitCard)
+    {
+        walkProgram(
+            [&](QWidget* widget, const QString&) {
+                for (TfrmEditTemplate* card : widget->findChildren<TfrmEditTemplate*>())
+                    if (card->isVisible())
+                        visitCard(card);
+            },
+            {});
     }
 
     // The walk, after start-up. `visit` gets each section's detail page and

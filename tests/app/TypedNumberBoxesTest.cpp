@@ -241,13 +241,7 @@ TEST_P(TypedNumberBoxes, EveryNumberBoxOfTheEditDialogsTakesATypedNumberWhole)
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     // an edit dialog a section shows as its card (a campaign's) is typed
     // into where it stands
-    walkProgram(
-        [this](QWidget* widget, const QString&) {
-            for (TfrmEditTemplate* card : widget->findChildren<TfrmEditTemplate*>())
-                if (card->isVisible())
-                    typeIntoWindow(card);
-        },
-        {});
+    walkProgramCards([this](QWidget* card) { typeIntoWindow(card); });
 
     std::cout << "number boxes walked: " << m_walked.join(u' ').toStdString() << "\nof no field: "
               << m_unbound.join(u' ').toStdString() << "\nread-only: " << m_readOnly.join(u' ').toStdString()
