@@ -7,6 +7,7 @@
 #include "platform/util/Error.h"
 #include "platform/util/DateTimeUtil.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +25,50 @@
 namespace vcrm {
 
 namespace {
+
+// The "add a condition" link: plain text drawn as a link, which a click on
+// the text activates. Drawn as rich text, its layout alone would cost each
+// section a text document laid out at every size query of its opening.
+class AddLinkLabel : public QLabel
+{
+public:
+    explicit AddLinkLabel(QWidget* parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        // the link is longer in some languages than the narrow filter panel is wide
+        setWordWrap(true);
+    }
+
+    // Shows `text` as the link, or as a plain notice when `link` is false.
+    void showText(const QString& text, bool link)
+    {
+        m_link = link;
+        QFont font = this->font();
+        font.setUnderline(link);
+        setFont(font);
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, link ? colours.color(QPalette::Link)
+                                                    : QApplication::palette(this).color(QPalette::WindowText));
+        setPalette(colours);
+        setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setText(text);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (!m_link || event->button() != Qt::LeftButton || !isEnabled())
+            return;
+        const QRect words = fontMetrics().boundingRect(contentsRect(), int(alignment()) | Qt::TextWordWrap, text());
+        if (words.contains(event->position().toPoint()))
+            Q_EMIT linkActivated(QStringLiteral("add"));
+    }
+
+private:
+    bool m_link = false;
+};
 
 constexpr int kIndentWidth = 14;
 
@@ -389,12 +435,8 @@ FilterBox::FilterBox(QWidget* parent)
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setSpacing(1);
     layout->addLayout(m_rowsLayout);
-    m_addLink = new QLabel(this);
+    m_addLink = new AddLinkLabel(this);
     m_addLink->setObjectName(QStringLiteral("addLink"));
-    m_addLink->setTextFormat(Qt::RichText);
-    // the link is longer in some languages than the narrow filter panel is wide
-    m_addLink->setWordWrap(true);
-    m_addLink->setCursor(Qt::PointingHandCursor);
     setAddText(TranslateText(QStringLiteral("<Click here to add condition>")));
     connect(m_addLink, &QLabel::linkActivated, this, [this] {
         if (!m_readOnly && !m_model.fields().isEmpty())
@@ -415,13 +457,12 @@ void FilterBox::setAddText(const QString& text)
 void FilterBox::showAddLink()
 {
     // a link that does nothing when clicked leaves the user guessing
+    auto* link = static_cast<AddLinkLabel*>(m_addLink);
     if (m_model.fields().isEmpty()) {
-        m_addLink->setText(TranslateText(QStringLiteral("No fields to filter by are set up for this list.")).toHtmlEscaped());
-        m_addLink->setCursor(Qt::ArrowCursor);
+        link->showText(TranslateText(QStringLiteral("No fields to filter by are set up for this list.")), false);
         return;
     }
-    m_addLink->setText(QStringLiteral("<a href=\"add\">") + m_addText.toHtmlEscaped() + QStringLiteral("</a>"));
-    m_addLink->setCursor(Qt::PointingHandCursor);
+    link->showText(m_addText, true);
 }
 
 void FilterBox::setFields(const QList<FilterField>& fields)
