@@ -110,7 +110,7 @@ void moveWithoutReplacing(const QString& from, const QString& to)
 void DatabaseCreator::createOnServer(const QString& connectionString, const QString& administratorPassword,
                                      int language, int hashIterations)
 {
-    if (Connection::connectionValue(connectionString, QStringLiteral("Provider")).compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) != 0)
+    if (!Connection::namesServer(connectionString))
         throw Error(QStringLiteral("The connection string names no database server (Provider=PostgreSQL)"));
     if (administratorPassword.trimmed().isEmpty())
         throw Error(QStringLiteral("The administrator password must not be empty"));

@@ -109,9 +109,7 @@ void BackgroundRead::stop(bool leaveOpening)
 
 bool BackgroundRead::onServer() const
 {
-    return Connection::connectionValue(m_connectionString, QStringLiteral("Provider"))
-               .compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)
-           == 0;
+    return Connection::namesServer(m_connectionString);
 }
 
 bool BackgroundRead::isFinished() const
@@ -140,9 +138,7 @@ DataSet* BackgroundRead::wait()
     if (!isFinished() && onServer() && pg::watchesThisThread()) {
         Connection settings; // the time-outs and options the reading thread's connection has
         const QByteArray conninfo = settings.serverConnectText(m_connectionString);
-        const auto value = [this](const char* key) { return Connection::connectionValue(m_connectionString, QLatin1String(key)); };
-        const QString database = QStringLiteral("%1@%2:%3").arg(value("Database"), value("Host"),
-                                                                 value("Port").isEmpty() ? QStringLiteral("5432") : value("Port"));
+        const QString database = Connection::serverDisplayName(m_connectionString);
         if (!pg::awaitElsewhere([this] { return isFinished(); }, conninfo, database)) {
             m_givenUp = true;
             stop(true);

@@ -230,7 +230,7 @@ void Connection::openPostgreSql(const QString& connectionString)
     const int port = portText.isEmpty() ? 5432 : portText.toInt(&portOk);
     if (!portOk || port <= 0 || port > 65535)
         throw Error(TranslateText(QStringLiteral("The connection string names an invalid port \"%1\"")).arg(portText));
-    const QString display = QStringLiteral("%1@%2:%3").arg(database, host).arg(port);
+    const QString display = serverDisplayName(connectionString);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         if (!db.isValid()) {
@@ -372,6 +372,21 @@ QString Connection::serverConnectOptions(const QString& connectionString) const
         options << QStringLiteral("sslrootcert='") + quoted + u'\'';
     }
     return options.join(u';');
+}
+
+bool Connection::namesServer(const QString& connectionString)
+{
+    return connectionValue(connectionString, QStringLiteral("Provider")).compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)
+           == 0;
+}
+
+QString Connection::serverDisplayName(const QString& connectionString)
+{
+    const QString port = connectionValue(connectionString, QStringLiteral("Port"));
+    return QStringLiteral("%1@%2:%3")
+        .arg(connectionValue(connectionString, QStringLiteral("Database")),
+             connectionValue(connectionString, QStringLiteral("Host")))
+        .arg(port.isEmpty() ? 5432 : port.toInt());
 }
 
 QByteArray Connection::serverConnectText(const QString& connectionString) const

@@ -81,6 +81,10 @@ public:
     // One value of an ADO-style connection string ("Key=Value;..."), keys
     // compared without regard to case; empty when absent.
     static QString connectionValue(const QString& connectionString, const QString& key);
+    // Whether a connection string names a database server (PostgreSQL).
+    static bool namesServer(const QString& connectionString);
+    // A server's database as messages name it: database@host:port.
+    static QString serverDisplayName(const QString& connectionString);
 
     QString connectionString() const { return m_connectionString; }
     // The database file, absolute; empty while closed and on a server.
