@@ -153,6 +153,31 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// How long a watched wait has had no answer from the server: its own
+// silence, unless `probe` heard the server answer a session of its own
+// since. A probe starts (on `session`: a connection lending its parameters,
+// or libpq's connection text) once that has lasted kProbeAfterMs.
+template <typename Session>
+qint64 unansweredFor(qint64 silent, LivenessProbe& probe, const Session& session)
+{
+    qint64 unanswered = silent;
+    if (const qint64 since = probe.sinceAnswer(); since >= 0)
+        unanswered = std::min(unanswered, since);
+    if (unanswered >= kProbeAfterMs)
+        probe.start(session);
+    return unanswered;
+}
+
+// Asks the answer monitor, through `ask`, whether the user stopped waiting:
+// the work its events let through starts its statements as its own, not as
+// the awaited statement's reads.
+bool askMonitor(const std::function<bool()>& ask)
+{
+    const bool reading = std::exchange(t_reading, false);
+    const auto restore = qScopeGuard([reading] { t_reading = reading; });
+    return ask();
+}
+
 // One statement's answer awaited on the interface thread.
 struct PendingAnswer
 {
@@ -342,18 +367,11 @@ void finish(PendingAnswer& pending, AnswerMonitor* monitor, ConnectionWaits* wai
             } else if (ready == 0) {
                 if (monitor) {
                     watched = true;
-                    // the work let through starts its statements as its own, not as this one's reads
-                    const bool cancel = [&] {
-                        const bool reading = std::exchange(t_reading, false);
-                        const auto restore = qScopeGuard([reading] { t_reading = reading; });
+                    const bool cancel = askMonitor([&] {
                         const qint64 silent = pending.silence.elapsed();
-                        qint64 unanswered = silent;
-                        if (const qint64 since = pending.probe.sinceAnswer(); since >= 0)
-                            unanswered = std::min(unanswered, since);
-                        if (unanswered >= kProbeAfterMs)
-                            pending.probe.start(pending.conn);
-                        return monitor->waiting(silent, unanswered, pending.wait->database);
-                    }();
+                        return monitor->waiting(silent, unansweredFor(silent, pending.probe, pending.conn),
+                                                pending.wait->database);
+                    });
                     if (pending.answered)
                         break; // a statement started meanwhile took the answer for us
                     if (cancel) {
@@ -903,12 +921,9 @@ QString awaitSession(pg_conn* conn, const AnswerWait& wait, AnswerMonitor* monit
         if (!monitor)
             continue;
         watched = true;
-        const bool cancel = [&] {
-            const bool reading = std::exchange(t_reading, false);
-            const auto restore = qScopeGuard([reading] { t_reading = reading; });
-            // a session being made has no answer from the server at all
-            return monitor->waiting(silence.elapsed(), silence.elapsed(), wait.database);
-        }();
+        // a session being made has no answer from the server at all
+        const bool cancel =
+            askMonitor([&] { return monitor->waiting(silence.elapsed(), silence.elapsed(), wait.database); });
         if (cancel)
             throw ServerSilentError(cancelled);
     }
@@ -976,9 +991,7 @@ bool SettlingWait::pause(int ms)
     while (paused.elapsed() < ms) {
         QThread::msleep(std::clamp<qint64>(ms - paused.elapsed(), 1, kLookMs));
         m_watched = true;
-        const bool reading = std::exchange(t_reading, false);
-        const auto restore = qScopeGuard([reading] { t_reading = reading; });
-        if (m_monitor->settling(m_waited.elapsed(), m_database))
+        if (askMonitor([&] { return m_monitor->settling(m_waited.elapsed(), m_database); }))
             return false;
     }
     return true;
@@ -1005,15 +1018,8 @@ bool awaitElsewhere(const std::function<bool()>& done, const QByteArray& conninf
         // the other thread's session is not seen here: its silence is the
         // wait's, unless the server answers a session of its own meanwhile
         const qint64 silent = waited.elapsed();
-        qint64 unanswered = silent;
-        if (const qint64 since = probe.sinceAnswer(); since >= 0)
-            unanswered = std::min(unanswered, since);
-        if (unanswered >= kProbeAfterMs)
-            probe.start(conninfo);
         watched = true;
-        const bool reading = std::exchange(t_reading, false);
-        const auto restore = qScopeGuard([reading] { t_reading = reading; });
-        if (monitor->waiting(silent, unanswered, database))
+        if (askMonitor([&] { return monitor->waiting(silent, unansweredFor(silent, probe, conninfo), database); }))
             return done();
     }
     return true;

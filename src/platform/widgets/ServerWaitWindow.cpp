@@ -146,6 +146,7 @@ bool ServerWaitWindow::awaitPeer(std::function<void()> work, const QString& serv
         outcome->done = true;
         outcome->ended.notify_all();
     }).detach();
+    const QString text = peerText(server);
     for (;;) {
         {
             std::unique_lock lock(outcome->mutex);
@@ -155,7 +156,7 @@ bool ServerWaitWindow::awaitPeer(std::function<void()> work, const QString& serv
                 return true;
             }
         }
-        if (wait.cancelled(peerText(server)))
+        if (wait.cancelled(text))
             return false;
     }
 }
