@@ -82,8 +82,6 @@ void TfrmLibraryEdit::FormShow()
     if (dmLibrary) {
         dmLibrary->cdLibraryType().close();
         m_addInfo->setSubjectTypes(dmLibrary->cdLibraryType());
-    } else {
-        m_addInfo->setSubjectTypes(QList<QPair<int, QString>>{});
     }
     m_addInfo->Bind();
 }

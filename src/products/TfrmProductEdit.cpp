@@ -108,8 +108,6 @@ void TfrmProductEdit::FormShow()
     if (dmProducts) {
         dmProducts->cdProductType().close();
         m_addInfo->setSubjectTypes(dmProducts->cdProductType());
-    } else {
-        m_addInfo->setSubjectTypes(QList<QPair<int, QString>>{});
     }
     m_addInfo->Bind();
 }
