@@ -475,12 +475,9 @@ bool TfmMarketing::RefreshEvents(bool Force)
 
 void TfmMarketing::RecordChanged()
 {
-    const ClientDataSet& list = dmMarketing->cdMarketingEvent();
     // a closed list (a reading that failed) names none of its events
-    if (list.isActive() && (list.state() != DataSet::State::Browse || UpdatingEvent))
-        return;
-    if (DetailsPanel())
-        DetailsPanel()->PageControl().setToolTip(HistoryCaption(list));
+    if (!UpdatingEvent)
+        ShowHistoryCaption(dmMarketing->cdMarketingEvent());
 }
 
 TfrmMarketingEdit* TfmMarketing::Card() const

@@ -8,6 +8,11 @@
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
+#include "controls/TWebPanel.h"
+#include "framework/templates/TfmInnerTemplate.h"
+#include "framework/templates/TfmSectionTemplate.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
 
 #include <QHash>
@@ -138,6 +143,55 @@ TEST_P(DetailTabsDrawn, APageOfARecordAnotherProgramAddedOrDeletedIsDrawnInItsSt
     for (const char* table : {"cm_EventInGroup", "cm_MarketingEvent", "cm_Sale", "cm_Company"})
         exec(QStringLiteral("delete from ") + QLatin1String(table));
     EXPECT_GT(refreshEach(), 0) << "no page in view closed with its record";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// The caption above a section's detail pages, as the section's template
+// keeps it: the panel's of a grid section, the frame's of a records section.
+QString detailsCaption(QWidget* section)
+{
+    if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
+        return inner->wpDetail()->caption();
+    if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
+        return records->GetDetailsCaption();
+    return {};
+}
+
+// Every section with detail pages, its record chosen with the mouse: the
+// caption above the pages names the record the pages are of.
+TEST_P(DetailTabsDrawn, TheCaptionAboveTheDetailPagesNamesTheRecordChosen)
+{
+    ModalDriver driver(logIn);
+    driver.onOther = [](QWidget* window) { dismissWindow(window); };
+    TProgramObjects objects;
+    addEditedRecords();
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const QStringList names = {QStringLiteral("Volga Ltd"), QStringLiteral("Ivan Petrov"), QStringLiteral("Deal"),
+                               QStringLiteral("Spring fair"), QStringLiteral("Call from Volga"),
+                               QStringLiteral("Pump"), QStringLiteral("Offer"), QStringLiteral("Sale of a pump")};
+    int chosen = 0;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        if (!section || !sectionDetails(section) || !sectionList(section))
+            continue;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frmMain));
+        for (const QString& name : names) {
+            if (!clickListRow(section, name))
+                continue;
+            // a name in another column (a contact's company) chose another record
+            DataSet* list = sectionList(section)->dataSet();
+            const Field* current = list ? list->findField(QStringLiteral("Name")) : nullptr;
+            if (!current || current->asString() != name)
+                continue;
+            ++chosen;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return detailsCaption(section).endsWith(u": " + name); }, 10000))
+                << "chose " << name.toStdString() << ", the caption is \""
+                << detailsCaption(section).toStdString() << '"';
+        }
+    }
+    EXPECT_GE(chosen, 7) << "too few sections showed the records";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
