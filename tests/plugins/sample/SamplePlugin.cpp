@@ -1,10 +1,18 @@
 // A sample plugin library, built in several kinds for the tests (SAMPLE_TYPE,
-// SAMPLE_SUBTYPE, SAMPLE_CAPTION, SAMPLE_VERSION, SAMPLE_NO_WIDGET). Its
-// widget is a label that shows, and keeps as properties, what the program
-// told it last.
+// SAMPLE_SUBTYPE, SAMPLE_CAPTION, SAMPLE_VERSION, SAMPLE_NO_WIDGET,
+// SAMPLE_READS). Its widget is a label that shows, and keeps as properties,
+// what the program told it last; with SAMPLE_READS it holds a button that
+// counts the companies whose name is not a given one on the program's
+// connection, and a label that shows the count or the statement's error.
 #include "plugins/VantorellPlugin.h"
 
 #include <QLabel>
+#ifdef SAMPLE_READS
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+#endif
 
 #include <cstring>
 
@@ -38,6 +46,24 @@ public:
         m_label->setProperty("sessions", m_sessions);
         m_label->setText(QStringLiteral("%1\nfor %2").arg(QString::fromUtf8(SAMPLE_CAPTION),
                                                           m_connector ? m_connector->UserName() : QString()));
+#ifdef SAMPLE_READS
+        auto* layout = new QVBoxLayout(m_label);
+        auto* count = new QPushButton(QStringLiteral("Count companies"), m_label);
+        count->setObjectName(QStringLiteral("SampleCount"));
+        auto* counted = new QLabel(m_label);
+        counted->setObjectName(QStringLiteral("SampleCountResult"));
+        layout->addWidget(count);
+        layout->addWidget(counted);
+        QObject::connect(count, &QPushButton::clicked, counted, [this, counted] {
+            QSqlQuery query(m_connector->ConnectionObject());
+            query.prepare(QStringLiteral("SELECT count(*) FROM cm_Company WHERE Name <> :name"));
+            query.bindValue(QStringLiteral(":name"), QStringLiteral("O'Brien \\ Sons"));
+            if (query.exec() && query.next())
+                counted->setText(QStringLiteral("count %1").arg(query.value(0).toLongLong()));
+            else
+                counted->setText(QStringLiteral("failed: ") + query.lastError().text());
+        });
+#endif
         return m_label;
 #endif
     }
