@@ -597,20 +597,26 @@ protected:
     std::unique_ptr<ServerProxy> m_relay;
 };
 
-// The plugin's statement on the server gone silent waits as the program's
-// own statements do: the windows keep answering, the wait window shows, and
-// its Cancel fails the statement, which the plugin learns from its query's
-// error (the program shows no box of its own). Once the server answers
-// again, the plugin's next statement runs on a new session.
+// The plugin's statements on the server gone silent wait as the program's
+// own statements do, whether the program calls the plugin (its section shown
+// refreshes it) or the user clicks in the plugin's widget: the windows keep
+// answering, the wait window shows, and its Cancel fails the statement,
+// which the plugin learns from its query's error (the program shows no box
+// of its own and keeps the plugin). Once the server answers again, the
+// plugin's next statement runs on a new session.
 TEST_F(PluginOnSilentServer, APluginsStatementShowsTheWaitWindowAndCancelFailsItForThePlugin)
 {
     ModalDriver driver = loginDriver();
     TProgramObjects objects;
     ASSERT_TRUE(RunProgramStartup(30000)) << driver.messages.join(u'\n').toStdString();
     const int id = PluginId(QStringLiteral("Sample reads"));
-    QAction* button = frmMain->sectionButton(QStringLiteral("Plugin%1").arg(id));
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(frmMain->sectionBar()->widgetForAction(button), Qt::LeftButton);
+    const auto showSection = [](const char* name) {
+        QAction* button = frmMain->sectionButton(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(frmMain->sectionBar()->widgetForAction(button), Qt::LeftButton);
+    };
+    const QByteArray section = QStringLiteral("Plugin%1").arg(id).toLatin1();
+    showSection(section.constData());
     QWidget* panel = PluginSectionPanel(id);
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(frmMain->CurrentSection(), panel);
@@ -618,21 +624,35 @@ TEST_F(PluginOnSilentServer, APluginsStatementShowsTheWaitWindowAndCancelFailsIt
     auto* counted = panel->findChild<QLabel*>(QStringLiteral("SampleCountResult"));
     ASSERT_NE(count, nullptr);
     ASSERT_NE(counted, nullptr);
-    QTest::mouseClick(count, Qt::LeftButton);
     EXPECT_EQ(counted->text(), QStringLiteral("count 2")) << "the bound name, quote and backslash, matched as written";
 
-    m_relay->setSilent(true);
-    const WatchedWaits watched =
-        WatchServerWaits([&] { QTest::mouseClick(count, Qt::LeftButton); }, [this] { m_relay->setSilent(false); });
-    m_relay->setSilent(false);
-    EXPECT_FALSE(watched.held) << "the plugin's statement held the program without the wait window";
-    EXPECT_EQ(watched.cancelled, 1);
-    EXPECT_THAT(counted->text().toStdString(), HasSubstr("failed: "));
-    EXPECT_THAT(counted->text().toStdString(), HasSubstr("was cancelled"));
-    EXPECT_EQ(visibleServerWaitWindow(), nullptr);
-
+    const auto silentThen = [&](const std::function<void()>& command) {
+        counted->clear();
+        m_relay->setSilent(true);
+        const WatchedWaits watched = WatchServerWaits(command, [this] { m_relay->setSilent(false); });
+        m_relay->setSilent(false);
+        EXPECT_FALSE(watched.held) << "the plugin's statement held the program without the wait window";
+        EXPECT_GE(watched.cancelled, 1);
+        EXPECT_THAT(counted->text().toStdString(), HasSubstr("failed: "));
+        EXPECT_THAT(counted->text().toStdString(), HasSubstr("was cancelled"));
+        EXPECT_EQ(visibleServerWaitWindow(), nullptr);
+        return watched;
+    };
+    {
+        SCOPED_TRACE("the program refreshes the plugin as its section is shown");
+        showSection("bCompany");
+        silentThen([&] { showSection(section.constData()); });
+        EXPECT_EQ(frmMain->CurrentSection(), panel);
+    }
     QTest::mouseClick(count, Qt::LeftButton);
     EXPECT_EQ(counted->text(), QStringLiteral("count 2")) << "the next statement on a new session";
+    {
+        SCOPED_TRACE("the user clicks in the plugin's widget");
+        EXPECT_EQ(silentThen([&] { QTest::mouseClick(count, Qt::LeftButton); }).cancelled, 1);
+    }
+    QTest::mouseClick(count, Qt::LeftButton);
+    EXPECT_EQ(counted->text(), QStringLiteral("count 2")) << "the next statement on a new session";
+    EXPECT_FALSE(dmPlugin->FindPlugin(id)->Disabled) << "a failed statement is the plugin's to handle";
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(driver.reports, 0);
 }
