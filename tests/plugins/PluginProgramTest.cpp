@@ -603,7 +603,8 @@ protected:
 // answering, the wait window shows, and its Cancel fails the statement,
 // which the plugin learns from its query's error (the program shows no box
 // of its own and keeps the plugin). Once the server answers again, the
-// plugin's next statement runs on a new session.
+// plugin's next statement runs on a new session. On a stopped server the
+// statement fails at once, and runs again once the server is back.
 TEST_F(PluginOnSilentServer, APluginsStatementShowsTheWaitWindowAndCancelFailsItForThePlugin)
 {
     ModalDriver driver = loginDriver();
@@ -652,6 +653,17 @@ TEST_F(PluginOnSilentServer, APluginsStatementShowsTheWaitWindowAndCancelFailsIt
     }
     QTest::mouseClick(count, Qt::LeftButton);
     EXPECT_EQ(counted->text(), QStringLiteral("count 2")) << "the next statement on a new session";
+    {
+        SCOPED_TRACE("the server stopped: its statement fails at once");
+        m_relay->setRefusing(true);
+        counted->clear();
+        QTest::mouseClick(count, Qt::LeftButton);
+        m_relay->setRefusing(false);
+        EXPECT_THAT(counted->text().toStdString(), HasSubstr("failed: "));
+        EXPECT_EQ(visibleServerWaitWindow(), nullptr);
+        QTest::mouseClick(count, Qt::LeftButton);
+        EXPECT_EQ(counted->text(), QStringLiteral("count 2")) << "the server back: the next statement on a new session";
+    }
     EXPECT_FALSE(dmPlugin->FindPlugin(id)->Disabled) << "a failed statement is the plugin's to handle";
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(driver.reports, 0);
