@@ -112,7 +112,9 @@ public:
     // or logged.
     QByteArray serverConnectText(const QString& connectionString) const;
 
-    // The Qt handle, for the data layer's queries. Valid while open.
+    // The Qt handle, for the data layer's queries. Valid while open. On a
+    // server its statements wait for the server unwatched: code that is not
+    // the data layer takes lentDatabase().
     QSqlDatabase database() const;
     // The Qt handle lent to code that is not the data layer (plugins, the
     // database creator): on a server its statements run on this session as
