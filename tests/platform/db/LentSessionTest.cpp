@@ -154,4 +154,28 @@ TEST(LentSession, OnAServerTheLentHandlesStatementsAreTheProgramSessions)
     EXPECT_FALSE(query.exec(QStringLiteral("SELECT 1")));
 }
 
+// Without windows (the administration tool), a statement of the lent handle
+// on a server gone silent is given up after the command timeout and the
+// network time-out, as the data layer's own are, and its error says so.
+TEST(LentSession, AStatementOnASilentServerIsGivenUpAfterTheAnswerWait)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "needs the database server; runs in the pg. run";
+    test::TempDatabase database;
+    test::ServerProxy relay(Connection::connectionValue(database.connectionString(), QStringLiteral("Host")),
+                            Connection::connectionValue(database.connectionString(), QStringLiteral("Port")).toInt());
+    Connection c;
+    c.setNetworkTimeout(1);
+    c.open(relay.route(database.connectionString()));
+    c.setCommandTimeout(1);
+    QSqlQuery query(c.lentDatabase());
+    relay.setSilent(true);
+    EXPECT_FALSE(query.exec(QStringLiteral("SELECT count(*) FROM cm_Region")));
+    EXPECT_THAT(query.lastError().text().toStdString(), HasSubstr("did not answer for 2 s"));
+    relay.setSilent(false);
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM cm_Region")) && query.next())
+        << query.lastError().text().toStdString();
+    EXPECT_EQ(query.value(0).toInt(), 0);
+}
+
 } // namespace
