@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlIndex>
 #include <QSqlRecord>
 #include <QSqlResult>
 
@@ -304,6 +305,31 @@ QSqlRecord LentSessionDriver::record(const QString& tableName) const
                     result, error))
         return {};
     return recordOf(result.get());
+}
+
+QSqlIndex LentSessionDriver::primaryIndex(const QString& tableName) const
+{
+    QSqlIndex index(tableName);
+    pg::Result result;
+    QSqlError error;
+    QSqlField table(QString(), QMetaType(QMetaType::QString));
+    table.setValue(serverName(tableName, *this));
+    if (tableName.isEmpty()
+        || !runLent(m_connection,
+                    QStringLiteral("SELECT a.attname, a.atttypid, c.relname FROM pg_index i "
+                                   "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey) "
+                                   "JOIN pg_class c ON c.oid = i.indexrelid "
+                                   "WHERE i.indrelid = to_regclass(%1) AND i.indisprimary "
+                                   "ORDER BY array_position(i.indkey::int2[], a.attnum)")
+                        .arg(formatValue(table)),
+                    result, error))
+        return index;
+    for (int r = 0; r < PQntuples(result.get()); ++r) {
+        index.setName(QString::fromUtf8(PQgetvalue(result.get(), r, 2)));
+        index.append(QSqlField(QString::fromUtf8(PQgetvalue(result.get(), r, 0)),
+                               metaTypeOf(Oid(QByteArray(PQgetvalue(result.get(), r, 1)).toUInt())), tableName));
+    }
+    return index;
 }
 
 QString LentSessionDriver::formatValue(const QSqlField& field, bool trimStrings) const

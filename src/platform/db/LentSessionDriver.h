@@ -40,6 +40,7 @@ public:
 
     QStringList tables(QSql::TableType type) const override;
     QSqlRecord record(const QString& tableName) const override;
+    QSqlIndex primaryIndex(const QString& tableName) const override;
     QString formatValue(const QSqlField& field, bool trimStrings = false) const override;
     QString escapeIdentifier(const QString& identifier, IdentifierType type) const override;
 

@@ -17,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlField>
+#include <QSqlIndex>
 #include <QSqlRecord>
 
 #include <gmock/gmock.h>
@@ -109,6 +110,20 @@ TEST(LentSession, TheServersTypesReadAsQtsDriverReadsThem)
     EXPECT_EQ(query.value(5), QVariant(QStringLiteral("text")));
     EXPECT_EQ(query.size(), 1);
     EXPECT_EQ(query.record().field(5).length(), 20);
+
+    // what the handle tells of the tables, their names as the server folds them
+    const QSqlDatabase lent = db.connection().lentDatabase();
+    EXPECT_TRUE(lent.tables().contains(QStringLiteral("cm_company")));
+    EXPECT_FALSE(lent.tables(QSql::Views).contains(QStringLiteral("cm_company")));
+    const QSqlRecord company = lent.record(QStringLiteral("cm_Company"));
+    EXPECT_TRUE(company.contains(QStringLiteral("name")));
+    EXPECT_EQ(company.field(QStringLiteral("name")).metaType(), QMetaType(QMetaType::QString));
+    const QSqlIndex key = lent.primaryIndex(QStringLiteral("cm_Company"));
+    ASSERT_EQ(key.count(), 1);
+    EXPECT_EQ(key.fieldName(0), QStringLiteral("id"));
+    EXPECT_TRUE(lent.record(QStringLiteral("no_such_table")).isEmpty());
+    EXPECT_TRUE(lent.primaryIndex(QStringLiteral("x'); DROP TABLE cm_Company; --")).isEmpty());
+    EXPECT_TRUE(lent.tables().contains(QStringLiteral("cm_company")));
 
     // a bound time stamp goes in as given
     query.prepare(QStringLiteral("SELECT CAST(:when AS timestamp) = TIMESTAMP '2024-02-29 13:45:10.25'"));
