@@ -15,6 +15,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vcrm {
@@ -57,6 +58,19 @@ QDateTime parseTimestamp(QString text)
     return value.timeSpec() == Qt::LocalTime ? value : value.toLocalTime();
 }
 
+// Whether a statement text holds a COPY: it would hand the session over to
+// the client for the copied data, which Qt's API can neither give nor take,
+// and the session would wait for it for ever.
+bool holdsCopy(const QString& sql)
+{
+    static const QRegularExpression kCopy(QStringLiteral("^(?:\\s|--[^\\n]*|/\\*.*?\\*/)*copy\\b"),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::DotMatchesEverythingOption);
+    const QStringList statements = pg::splitStatements(sql);
+    return std::any_of(statements.cbegin(), statements.cend(),
+                       [](const QString& statement) { return kCopy.match(statement).hasMatch(); });
+}
+
 // Runs `sql` on the connection's session through the data layer; false with
 // `error` set when it could not run or failed.
 bool runLent(const Connection* connection, const QString& sql, pg::Result& result, QSqlError& error)
@@ -64,6 +78,11 @@ bool runLent(const Connection* connection, const QString& sql, pg::Result& resul
     pg_conn* conn = connection ? connection->pgHandle() : nullptr;
     if (!conn) {
         error = QSqlError(QStringLiteral("The database is not open"), QString(), QSqlError::ConnectionError);
+        return false;
+    }
+    if (holdsCopy(sql)) {
+        error = QSqlError(QStringLiteral("COPY cannot run on this connection; nothing was sent"), QString(),
+                          QSqlError::StatementError);
         return false;
     }
     try {

@@ -164,6 +164,17 @@ TEST(LentSession, OnAServerTheLentHandlesStatementsAreTheProgramSessions)
     EXPECT_EQ(query.value(0).toString(), QStringLiteral("kept"));
     EXPECT_FALSE(query.next());
 
+    // a COPY would hand the session over for data the handle cannot give
+    // or take: refused, nothing sent, and the session goes on
+    for (const char* copy : {"COPY (SELECT 1) TO STDOUT", "SELECT 1; /* first */ copy cm_Region (Name) FROM STDIN",
+                             "-- a comment\nCopy cm_Region TO STDOUT"}) {
+        SCOPED_TRACE(copy);
+        EXPECT_FALSE(query.exec(QString::fromLatin1(copy)));
+        EXPECT_THAT(query.lastError().text().toStdString(), HasSubstr("COPY cannot run"));
+    }
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT 'COPY' AS copy")) && query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("COPY"));
+
     // a handle held past the connection's close fails instead of reaching it
     c.close();
     EXPECT_FALSE(query.exec(QStringLiteral("SELECT 1")));
