@@ -38,6 +38,8 @@ set(VCRM_UNITY_ALONE
   src/marketing/TfrmEventStageInEvent.cpp
   src/marketing/TfrmMarketingEdit.cpp
   src/platform/data/SqlStatementServer.cpp
+  # the server's type ids and their readers, as other files of the data layer name theirs
+  src/platform/db/LentSessionDriver.cpp
   # a helper named as PgText.cpp's (the monitor of a wait on this thread)
   src/platform/db/SqliteLockWait.cpp
   src/products/TfmProductAnalogues.cpp

@@ -39,7 +39,7 @@ QStringList databaseFiles(const QString& file)
 
 void insertAdministrator(Connection& connection, const QString& password, int hashIterations)
 {
-    QSqlQuery insert(connection.database());
+    QSqlQuery insert(connection.lentDatabase());
     insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd, CreateDate, EditDate) "
                                   "VALUES (:name, 1, :admin, :passwd, :now, :now)"));
     const QVariant now = connection.dialect().dateTimeValue(QDateTime::currentDateTime());
@@ -75,7 +75,7 @@ QString withDatabase(const QString& connectionString, const QString& database)
 
 bool holdsTables(Connection& connection)
 {
-    QSqlQuery query(connection.database());
+    QSqlQuery query(connection.lentDatabase());
     if (!query.exec(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
         || !query.next())
         throw Error(QStringLiteral("Cannot read the tables of the database: %1").arg(query.lastError().text()));

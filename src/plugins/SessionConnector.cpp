@@ -79,7 +79,7 @@ QString SessionConnector::ExecDictionary(int Dictionary, bool MultiSelect)
 
 QSqlDatabase SessionConnector::ConnectionObject()
 {
-    return dmConnection ? dmConnection->ADOConnection().database() : QSqlDatabase();
+    return dmConnection ? dmConnection->ADOConnection().lentDatabase() : QSqlDatabase();
 }
 
 QString SessionConnector::ConnectionString()

@@ -69,7 +69,12 @@ public:
     // that number.
     virtual QString ExecDictionary(int Dictionary, bool MultiSelect) = 0;
     // The program's open database connection. Its password stays with the
-    // program: ConnectionString() names the database without it.
+    // program: ConnectionString() names the database without it. On a
+    // server, a statement waits for the server as the program's own do: the
+    // program's windows answer meanwhile, and when the server stays silent
+    // the user may cancel the wait; the statement then fails (lastError).
+    // The handle's driver is then the program's own, not Qt's for the server
+    // (driverName() is empty); its SQL is the server's all the same.
     virtual QSqlDatabase ConnectionObject() = 0;
     virtual QString ConnectionString() = 0;
     // 0 for a user without a company.

@@ -58,6 +58,7 @@
 #include "support/PopupMenus.h"
 #include "support/ProgramStart.h"
 #include "support/ServerProxy.h"
+#include "support/ServerWaits.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 
@@ -1171,12 +1172,7 @@ TEST_F(RefusingServerProgram, EverySectionAndMenuCommandSaysSoInAtMostOnePlainBo
 class SilentServerProgram : public RefusingServerProgram
 {
 protected:
-    // What happened while a command ran on the silent server.
-    struct Watched
-    {
-        int cancelled = 0;  // wait windows shown and cancelled
-        bool held = false;  // the windows stopped answering: a wait without the wait window
-    };
+    using Watched = WatchedWaits;
 
     // The program's session open again on the server answering (a command
     // before may have given it up), then the server silent. A busy machine
@@ -1206,19 +1202,14 @@ protected:
     // `seen` looks at each wait window before its Cancel is clicked.
     Watched watchWaits(const std::function<void()>& command, const std::function<void(QDialog*)>& seen = {})
     {
-        Watched watched;
-        HungServer probe(0); // no server stopped: only its steps, posted while a wait lets them through
-        probe.cancelEveryWait(500, 90000, watched.cancelled, seen);
         // should the windows stop answering, the relay answers again
-        HeldInterface hold([this] {
-            m_relay->setSilent(false);
-            m_relay->setSilentToNew(false);
-        });
-        probe.start();
-        command();
-        probe.stop();
-        hold.stop();
-        watched.held = hold.held();
+        const Watched watched = WatchServerWaits(
+            command,
+            [this] {
+                m_relay->setSilent(false);
+                m_relay->setSilentToNew(false);
+            },
+            seen);
         m_relay->setSilent(true);
         return watched;
     }

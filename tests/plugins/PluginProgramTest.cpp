@@ -22,6 +22,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/store/Registry.h"
@@ -33,7 +34,10 @@
 #include "shell/ProgramBody.h"
 #include "shell/TfrmMain.h"
 #include "support/FakeKeyring.h"
+#include "support/HungServer.h"
 #include "support/ProgramStart.h"
+#include "support/ServerProxy.h"
+#include "support/ServerWaits.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 #include "support/ViewCells.h"
@@ -49,6 +53,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolBar>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -63,6 +68,30 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// The sample libraries of those kinds ("home", "section"...) in the Plugins
+// folder beside the program.
+void InstallSamplePlugins(const TempAppDir& appDir, std::initializer_list<const char*> kinds)
+{
+    const QString folder = appDir.filePath(QStringLiteral("Plugins"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    for (const char* kind : kinds) {
+        const QString target = folder + QStringLiteral("/%1.so").arg(QLatin1String(kind));
+        ASSERT_TRUE(QFile::copy(BuildPath(QStringLiteral("tests/sample-plugins/sample_%1.so")).arg(QLatin1String(kind)), target));
+        ::chmod(QFile::encodeName(target).constData(), 0755);
+    }
+}
+
+// The id the run gave the plugin of that caption (discovery follows the file system).
+int PluginId(const QString& caption)
+{
+    for (const TPluginRow& row : dmPlugin->dxPluginData())
+        if (row.Caption == caption)
+            return row.id;
+    ADD_FAILURE() << "no plugin " << caption.toStdString();
+    return 0;
+}
+
 class PluginProgramTest : public ::testing::Test
 {
 protected:
@@ -75,18 +104,11 @@ protected:
         m_adminId = int(PrepareProgramStart(m_appDir, m_db, m_keyring, settings));
         ASSERT_GT(m_adminId, 0);
 
-        const QString folder = m_appDir.filePath(QStringLiteral("Plugins"));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ::chmod(QFile::encodeName(folder).constData(), 0755);
-        for (const char* kind : {"home", "section", "detail"}) {
-            const QString target = folder + QStringLiteral("/%1.so").arg(QLatin1String(kind));
-            ASSERT_TRUE(QFile::copy(BuildPath(QStringLiteral("tests/sample-plugins/sample_%1.so")).arg(QLatin1String(kind)), target));
-            ::chmod(QFile::encodeName(target).constData(), 0755);
-        }
+        InstallSamplePlugins(m_appDir, {"home", "section", "detail"});
         // the section button's picture, by the library's stem
         QImage glyph(24, 24, QImage::Format_RGB32);
         glyph.fill(Qt::darkCyan);
-        ASSERT_TRUE(glyph.save(folder + QStringLiteral("/section.png")));
+        ASSERT_TRUE(glyph.save(m_appDir.filePath(QStringLiteral("Plugins/section.png"))));
     }
     void TearDown() override
     {
@@ -101,15 +123,7 @@ protected:
         EXPECT_TRUE(q.exec(sql) && q.next()) << sql.toStdString();
         return q.value(0);
     }
-    // The id the run gave the plugin of that caption (discovery follows the file system).
-    static int pluginId(const QString& caption)
-    {
-        for (const TPluginRow& row : dmPlugin->dxPluginData())
-            if (row.Caption == caption)
-                return row.id;
-        ADD_FAILURE() << "no plugin " << caption.toStdString();
-        return 0;
-    }
+    static int pluginId(const QString& caption) { return PluginId(caption); }
     static QLabel* viewIn(QWidget* host)
     {
         return host ? host->findChild<QLabel*>(QStringLiteral("SamplePluginView")) : nullptr;
@@ -551,6 +565,108 @@ TEST_F(PluginProgramTest, ShowCallsWhileACardIsOpenAreRefusedAndTheCardKeepsItsC
         EXPECT_FALSE(dmMain->cdCompany().isEditing());
     }
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// The program on a database server reached through a relay that can go
+// silent, with the sample plugin that reads the program's connection.
+class PluginOnSilentServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!onServer())
+            GTEST_SKIP() << "a database server that goes silent";
+        const QString connection = m_db.connectionString();
+        m_relay = std::make_unique<ServerProxy>(Connection::connectionValue(connection, QStringLiteral("Host")),
+                                                Connection::connectionValue(connection, QStringLiteral("Port")).toInt());
+        ProgramStartSettings settings;
+        settings.connectionString = m_relay->route(connection);
+        settings.password = QStringLiteral("secret");
+        ASSERT_GT(PrepareProgramStart(m_appDir, m_db, m_keyring, settings), 0);
+        InstallSamplePlugins(m_appDir, {"reads"});
+        // the plugin counts the companies not named so
+        QSqlQuery insert(m_db.connection().database());
+        ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('Beta'), ('O''Brien \\ Sons')")))
+            << insert.lastError().text().toStdString();
+    }
+    void TearDown() override { EndProgramStart(); }
+
+    TempAppDir m_appDir;
+    TempDatabase m_db;
+    FakeKeyring m_keyring;
+    std::unique_ptr<ServerProxy> m_relay;
+};
+
+// The plugin's statements on the server gone silent wait as the program's
+// own statements do, whether the program calls the plugin (its section shown
+// refreshes it) or the user clicks in the plugin's widget: the windows keep
+// answering, the wait window shows, and its Cancel fails the statement,
+// which the plugin learns from its query's error (the program shows no box
+// of its own and keeps the plugin). Once the server answers again, the
+// plugin's next statement runs on a new session. On a stopped server the
+// statement fails at once, and runs again once the server is back.
+TEST_F(PluginOnSilentServer, APluginsStatementShowsTheWaitWindowAndCancelFailsItForThePlugin)
+{
+    ModalDriver driver = loginDriver();
+    TProgramObjects objects;
+    ASSERT_TRUE(RunProgramStartup(30000)) << driver.messages.join(u'\n').toStdString();
+    const int id = PluginId(QStringLiteral("Sample reads"));
+    const auto showSection = [](const char* name) {
+        QAction* button = frmMain->sectionButton(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(frmMain->sectionBar()->widgetForAction(button), Qt::LeftButton);
+    };
+    const QByteArray section = QStringLiteral("Plugin%1").arg(id).toLatin1();
+    showSection(section.constData());
+    QWidget* panel = PluginSectionPanel(id);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(frmMain->CurrentSection(), panel);
+    auto* count = panel->findChild<QPushButton*>(QStringLiteral("SampleCount"));
+    auto* counted = panel->findChild<QLabel*>(QStringLiteral("SampleCountResult"));
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(counted, nullptr);
+    EXPECT_EQ(counted->text(), QStringLiteral("count 2")) << "the bound name, quote and backslash, matched as written";
+
+    const auto silentThen = [&](const std::function<void()>& command) {
+        counted->clear();
+        m_relay->setSilent(true);
+        const WatchedWaits watched = WatchServerWaits(command, [this] { m_relay->setSilent(false); });
+        m_relay->setSilent(false);
+        EXPECT_FALSE(watched.held) << "the plugin's statement held the program without the wait window";
+        EXPECT_GE(watched.cancelled, 1);
+        EXPECT_THAT(counted->text().toStdString(), HasSubstr("failed: "));
+        EXPECT_THAT(counted->text().toStdString(), HasSubstr("was cancelled"));
+        EXPECT_EQ(visibleServerWaitWindow(), nullptr);
+        return watched;
+    };
+    {
+        SCOPED_TRACE("the program refreshes the plugin as its section is shown");
+        showSection("bCompany");
+        silentThen([&] { showSection(section.constData()); });
+        EXPECT_EQ(frmMain->CurrentSection(), panel);
+    }
+    QTest::mouseClick(count, Qt::LeftButton);
+    EXPECT_EQ(counted->text(), QStringLiteral("count 2")) << "the next statement on a new session";
+    {
+        SCOPED_TRACE("the user clicks in the plugin's widget");
+        EXPECT_EQ(silentThen([&] { QTest::mouseClick(count, Qt::LeftButton); }).cancelled, 1);
+    }
+    QTest::mouseClick(count, Qt::LeftButton);
+    EXPECT_EQ(counted->text(), QStringLiteral("count 2")) << "the next statement on a new session";
+    {
+        SCOPED_TRACE("the server stopped: its statement fails at once");
+        m_relay->setRefusing(true);
+        counted->clear();
+        QTest::mouseClick(count, Qt::LeftButton);
+        m_relay->setRefusing(false);
+        EXPECT_THAT(counted->text().toStdString(), HasSubstr("failed: "));
+        EXPECT_EQ(visibleServerWaitWindow(), nullptr);
+        QTest::mouseClick(count, Qt::LeftButton);
+        EXPECT_EQ(counted->text(), QStringLiteral("count 2")) << "the server back: the next statement on a new session";
+    }
+    EXPECT_FALSE(dmPlugin->FindPlugin(id)->Disabled) << "a failed statement is the plugin's to handle";
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(driver.reports, 0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/LentSessionDriver.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/db/ConnectionDefaults.h"
 #include "platform/db/PgReadScope.h"
@@ -266,7 +267,7 @@ void Connection::openPostgreSql(const QString& connectionString)
             throw Error(TranslateText(QStringLiteral("Cannot connect to the database server \"%1\": %2")).arg(display, message));
         }
         // libpq keeps what it needs to open the session again (PQreset); the
-        // Qt handle, which the program lends to its plugins, keeps no password
+        // Qt handle keeps no password
         db.setPassword(QString());
     }
     m_connectionString = connectionString;
@@ -566,6 +567,15 @@ void Connection::close()
     m_pgStatements->forget(); // the server drops them with the session
     m_pgHandle = nullptr;
     m_returnedIdentity.reset();
+    const QString lent = lentDatabaseName();
+    if (QSqlDatabase::contains(lent)) {
+        {
+            // a handle a plugin still holds fails from now on
+            QSqlDatabase db = QSqlDatabase::database(lent, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(lent);
+    }
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -610,6 +620,29 @@ QSqlDatabase Connection::database() const
     return QSqlDatabase::database(m_name, false);
 }
 
+QString Connection::lentDatabaseName() const
+{
+    return m_name + QStringLiteral("/lent");
+}
+
+QSqlDatabase Connection::lentDatabase() const
+{
+    if (!pgHandle())
+        return QSqlDatabase::database(m_name, false);
+    const QString name = lentDatabaseName();
+    if (!QSqlDatabase::contains(name)) {
+        QSqlDatabase lent = QSqlDatabase::addDatabase(new LentSessionDriver(*this), name);
+        const QSqlDatabase own = QSqlDatabase::database(m_name, false);
+        // what names the database, never the password
+        lent.setHostName(own.hostName());
+        lent.setPort(own.port());
+        lent.setDatabaseName(own.databaseName());
+        lent.setUserName(own.userName());
+        lent.open();
+    }
+    return QSqlDatabase::database(name, false);
+}
+
 sqlite3* Connection::handle() const
 {
     // kept while open: every statement asks, and the Qt lookup of the
@@ -638,16 +671,20 @@ pg_conn* Connection::pgHandle() const
     return m_pgHandle;
 }
 
-void Connection::executeServer(const QString& sql) const
+pg::Result Connection::execServerText(const QByteArray& sql) const
 {
     pg_conn* conn = pgHandle();
     if (!conn)
-        throw Error(TranslateText(QStringLiteral("The database is not open\n%1")).arg(sql));
+        throw Error(TranslateText(QStringLiteral("The database is not open\n%1")).arg(QString::fromUtf8(sql)));
     ensureSession();
-    const QByteArray text = sql.toUtf8();
-    pg::Result result = runCarrying([&](pg::Carried* carried) { return pg::exec(conn, text, answerWait(), carried); });
+    return runCarrying([&](pg::Carried* carried) { return pg::exec(conn, sql, answerWait(), carried); });
+}
+
+void Connection::executeServer(const QString& sql) const
+{
+    const pg::Result result = execServerText(sql.toUtf8());
     if (!result.succeeded())
-        throw DatabaseError::fromServer(conn, result.get(), m_displayName, sql);
+        throw DatabaseError::fromServer(pgHandle(), result.get(), m_displayName, sql);
 }
 
 void Connection::sendHeldControl() const

@@ -112,8 +112,16 @@ public:
     // or logged.
     QByteArray serverConnectText(const QString& connectionString) const;
 
-    // The Qt handle, for the data layer's queries. Valid while open.
+    // The Qt handle, for the data layer's queries. Valid while open. On a
+    // server its statements wait for the server unwatched: code that is not
+    // the data layer takes lentDatabase().
     QSqlDatabase database() const;
+    // The Qt handle lent to code that is not the data layer (plugins, the
+    // database creator): on a server its statements run on this session as
+    // the data layer's do, watched while they wait (LentSessionDriver.h); on
+    // a file the Qt handle itself. Valid while open; closed with the
+    // connection.
+    QSqlDatabase lentDatabase() const;
     // The engine's own handle; nullptr while closed or on another engine.
     // Not owned.
     sqlite3* handle() const;
@@ -157,6 +165,12 @@ public:
     // Runs one statement with no parameters and no result (schema, pragmas,
     // transaction control); throws Error with the statement on failure.
     void execute(const QString& sql);
+    // On a server: runs a statement text (several, separated by semicolons)
+    // on the session, opened again when the server dropped it, carrying the
+    // transaction control held for it; throws Error when it cannot run or
+    // the wait for it was given up. The result as libpq gives it otherwise,
+    // a failure included.
+    pg::Result execServerText(const QByteArray& sql) const;
     // On a server: runs a prepared statement of the data layer, carrying the
     // transaction control held for it (see Transaction) in its round trip.
     // A failure of the held control is the statement's result, the statement
@@ -210,6 +224,8 @@ private:
     void openSqlite(const QString& connectionString, OpenMode mode);
     void openPostgreSql(const QString& connectionString);
     void checkDatabaseFile(const QString& file, OpenMode mode) const;
+    // The Qt name of the handle lentDatabase() gives.
+    QString lentDatabaseName() const;
     void prepareOpenedDatabase();
     void prepareServerSession() const;
     void beginReadOnlyTransaction() const;

@@ -350,6 +350,12 @@ void finish(PendingAnswer& pending, AnswerMonitor* monitor, ConnectionWaits* wai
     pg_conn* conn = pending.conn;
     const qint64 limit = qint64(pending.wait->seconds) * 1000;
     bool watched = false;
+    // on every way out: a throw from the work the monitor let through must
+    // not leave its window up, nor its Cancel standing for the next wait
+    const auto ended = qScopeGuard([&] {
+        if (watched)
+            monitor->waitEnded();
+    });
     while (!pending.answered) {
         bool lost = false;
         if (PQisBusy(conn)) {
@@ -402,8 +408,6 @@ void finish(PendingAnswer& pending, AnswerMonitor* monitor, ConnectionWaits* wai
         if (waits && waits->pending == &pending)
             waits->pending = nullptr;
     }
-    if (watched)
-        monitor->waitEnded();
 }
 
 // Waits for `pending` as a statement on the interface thread's stack (see

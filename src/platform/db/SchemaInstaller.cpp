@@ -129,13 +129,13 @@ void SchemaInstaller::install(Connection& connection)
             connection.execute(reference);
         moveIdentitiesPastRows(connection);
     }
-    QSqlQuery version(connection.database());
+    QSqlQuery version(connection.lentDatabase());
     version.prepare(QStringLiteral("INSERT INTO cm_Version (version, type) VALUES (:version, :type)"));
     version.bindValue(QStringLiteral(":version"), kProgramVersion);
     version.bindValue(QStringLiteral(":type"), dialect.databaseType());
     if (!version.exec())
         throw Error(QStringLiteral("Cannot write the database version: %1").arg(version.lastError().text()));
-    QSqlQuery dataVersion(connection.database());
+    QSqlQuery dataVersion(connection.lentDatabase());
     dataVersion.prepare(QStringLiteral("INSERT INTO cm_DataVersion (DataVersion) VALUES (:version)"));
     dataVersion.bindValue(QStringLiteral(":version"), kDataVersion);
     if (!dataVersion.exec())

@@ -7,6 +7,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/PgText.h"
 #include "platform/db/StatementBatch.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/Dictionary.h"
@@ -820,4 +821,44 @@ TEST(ServerFaults, ACommitNotAwaitedIsLearnedByTheNextStatementAndFailsOnlyItsOw
             EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region WHERE Name = 'next'"), byUnit ? QStringLiteral("1") : QStringLiteral("0"));
         }
     }
+}
+
+namespace {
+
+// A monitor whose work, let through while a statement waits, throws.
+class ThrowingMonitor : public pg::AnswerMonitor
+{
+public:
+    bool waiting(qint64, qint64, const QString&) override
+    {
+        ++waits;
+        throw Error(QStringLiteral("the work let through failed"));
+    }
+    void waitEnded() override { ++ended; }
+    int waits = 0;
+    int ended = 0;
+};
+
+} // namespace
+
+// A throw out of what a watched wait lets through ends the wait as an answer
+// would: the monitor hears of its end, so that its window goes and its
+// Cancel does not stand for the next wait.
+TEST(ServerFaults, AWaitLeftByAThrowIsEndedForItsMonitor)
+{
+    SERVER_ONLY();
+    RelayedDatabase db;
+    Connection& c = db.connection;
+    ThrowingMonitor monitor;
+    pg::setAnswerMonitor(&monitor);
+    const auto restore = qScopeGuard([] { pg::setAnswerMonitor(nullptr); });
+    db.relay.setSilent(true);
+    try {
+        c.execute(QStringLiteral("SELECT 1"));
+        ADD_FAILURE() << "the statement should fail";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("the work let through failed"));
+    }
+    EXPECT_EQ(monitor.waits, 1);
+    EXPECT_EQ(monitor.ended, 1);
 }
