@@ -629,23 +629,15 @@ void TfrmProcessEdit::AddProcessItem(const QPoint& At, int Width, int Height)
     });
     items.append();
     items.fieldByName(QStringLiteral("Process_id")).setAsInteger(processId());
-    bool ok = false;
-    while (true) {
-        if (dialog->ShowModal() != ModalResult::mrOk)
-            break;
-        if (CheckRequiredFields(items)) {
-            ok = true;
-            break;
-        }
-    }
-    if (!ok)
-        return;
     items.fieldByName(QStringLiteral("W")).setAsInteger(SnapSize(Width));
     items.fieldByName(QStringLiteral("H")).setAsInteger(SnapSize(Height));
     items.fieldByName(QStringLiteral("X")).setAsInteger(Snap(At.x()));
     items.fieldByName(QStringLiteral("Y")).setAsInteger(Snap(At.y()));
     items.fieldByName(QStringLiteral("isNew")).setAsInteger(1);
-    items.post();
+    // written while the dialog is open: a refused step (its process another
+    // user deleted meanwhile) is said there, with what the user typed
+    if (!ShowModalPosting(*dialog, items))
+        return;
     FlowChartObject* box = m_chart->createObject(QRect(At, QSize(SnapSize(Width), SnapSize(Height))),
                                                  FlowChartShape::Rectangle);
     colourBox(box);

@@ -342,6 +342,42 @@ TEST_F(ProcessDesignerTest, AStepChangedOrDeletedMeanwhileIsAskedAboutOrSaidGone
     }
 }
 
+// A step drawn on a process another user deleted meanwhile: its write is
+// refused while the dialog is still open, with what the user typed there,
+// and nothing is stored.
+TEST_F(ProcessDesignerTest, ANewStepOfAProcessDeletedMeanwhileIsRefusedWithItsDialogOpen)
+{
+    bool openAfterOk = false;
+    QString nameAfterOk;
+    QString said;
+    design(
+        [&](TfrmProcessEdit& d) {
+            onDialog<TfrmProcessItemEdit>([&](TfrmProcessItemEdit& dialog) {
+                exec("delete from cm_Process where id = 1");
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("edtName"));
+                ASSERT_NE(name, nullptr);
+                QTest::mouseClick(name, Qt::LeftButton);
+                QTest::keyClicks(name, QStringLiteral("Mail"));
+                EXPECT_TRUE(chooseByMouse(dialog.edtTaskType, QStringLiteral("Call")));
+                QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+                (void)QTest::qWaitFor([&] { return !dialog.isVisible() || !boxes.texts().isEmpty(); });
+                said = boxes.texts().join(u'|');
+                openAfterOk = dialog.isVisible();
+                nameAfterOk = name->text();
+                if (openAfterOk)
+                    dialog.reject();
+            });
+            // Task, then a box drawn on the chart
+            QTest::mouseClick(d.btnCreateObject(), Qt::LeftButton);
+            drag(d.Chart(), QPoint(400, 300), QPoint(500, 360));
+        },
+        false);
+    EXPECT_FALSE(said.isEmpty());
+    EXPECT_TRUE(openAfterOk) << said.toStdString();
+    EXPECT_EQ(nameAfterOk, QStringLiteral("Mail"));
+    EXPECT_EQ(number("select count(*) from cm_ProcessItem where Name = 'Mail'"), 0);
+}
+
 // A link's result chosen in its dialog while another user changes or
 // deletes the link, or gives its step a link for that result: a change is
 // asked about in the open dialog and, refused, leaves his result; a deleted
