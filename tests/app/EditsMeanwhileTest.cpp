@@ -12,6 +12,9 @@
 #include "core/Sections.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
+#include "framework/groups/TdictSectionFilter.h"
+#include "framework/groups/TfmSectionFilterTemplate.h"
+#include "framework/groups/TfrmSectionFilterEdit.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/bindings/FieldBinding.h"
@@ -357,6 +360,125 @@ TEST_P(EditsMeanwhile, AnUntouchedRecordAnotherUserDeletedStoresNothing)
           QStringLiteral("TfrmSaleEdit"), QStringLiteral("TfrmMarketingEdit"), QStringLiteral("TfrmProductEdit"),
           QStringLiteral("TfrmDocumentEdit"), QStringLiteral("TfrmProcessEdit"), QStringLiteral("TfrmPhonesEdit"),
           QStringLiteral("TfrmLookupEdit"), QStringLiteral("TfrmStageInSaleEdit"), QStringLiteral("TfrmProductPriceEdit")});
+}
+
+// The section filters a section's filter panel configures: a filter's
+// dialog opened with the mouse (the panel's "Configure filters", the row,
+// Edit) while another user changes or deletes the filter. His change is
+// asked about before anything is written over it and, refused, stays (and
+// the dialog shows it once the user takes the stored filter); a deleted
+// filter is said to be gone and nothing of the dialog is stored.
+TEST_P(EditsMeanwhile, ASectionFilterChangedOrDeletedMeanwhileIsAskedAboutOrSaidGone)
+{
+    InitSections();
+    int companies = 0;
+    for (const TSectionInfo& section : Sections)
+        if (section.TableName.compare(QLatin1String("cm_Company"), Qt::CaseInsensitive) == 0)
+            companies = section.Code;
+    ASSERT_GT(companies, 0);
+    exec(QStringLiteral("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) "
+                        "values (%1, 'TOWN', 'Town', 1, 'cm_Company.City #SIGNVALUE#')")
+             .arg(companies));
+    const QString changedQuestion =
+        TranslateText(QStringLiteral("msgRecordChangedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+    const QString deletedNotice = TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"));
+
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true; // the dictionary is kept for the next opening
+    Meanwhile what = Meanwhile::Changed;
+    QString listedName = QStringLiteral("Town"); // as the filters' list shows it
+    bool edited = false;
+    bool openAfterOk = false;
+    QStringList said;
+    QMap<QString, QStringList> before;
+    bool reload = false;
+    QString shownAfterReload;
+    driver.onMessage = [&](TMessageFormEx& box) {
+        TWebStyleButton* no = reload ? box.button(mbNo) : nullptr;
+        if (no)
+            no->click();
+        return no != nullptr;
+    };
+    driver.onOther = [&](QWidget* window) {
+        if (auto* filters = qobject_cast<TdictSectionFilter*>(window)) {
+            // the filter's row clicked, then Edit
+            QTreeView* view = filters->grdData()->view();
+            const QModelIndex cell = cellAnywhere(*view, listedName);
+            auto* edit = filters->findChild<TWebStyleButton*>(QStringLiteral("btnEdit"));
+            if (cell.isValid() && edit) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+                QTest::mouseClick(edit, Qt::LeftButton);
+            }
+        } else if (auto* dialog = qobject_cast<TfrmSectionFilterEdit*>(window)) {
+            edited = true;
+            // the other user's change or delete, committed while the dialog waits
+            exec(what == Meanwhile::Changed
+                     ? QStringLiteral("update cm_SectionFilter set DisplayName = 'Elsewhere' where Code = 'TOWN'")
+                     : QStringLiteral("delete from cm_SectionFilter where Code = 'TOWN'"));
+            before = everyRow();
+            QLineEdit* name = dialog->edDisplayName();
+            QTest::mouseClick(name, Qt::LeftButton);
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, QStringLiteral("Town of mine"));
+            const qsizetype shown = driver.messages.size();
+            QPointer<TfrmSectionFilterEdit> alive(dialog);
+            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+            if (what != Meanwhile::Changed) // closed once the notice is answered
+                (void)QTest::qWaitFor([&] { return !alive || !alive->isVisible(); });
+            said = driver.messages.mid(shown);
+            openAfterOk = alive && alive->isVisible();
+            if (what == Meanwhile::Changed && openAfterOk) {
+                // OK again, and this time he takes the stored filter: the
+                // dialog shows it
+                reload = true;
+                QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+                reload = false;
+                shownAfterReload = alive ? name->text() : QStringLiteral("(closed)");
+            }
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    QWidget* section = frmMain->CurrentSection();
+    ASSERT_NE(section, nullptr);
+    auto* panel = section->findChild<TfmSectionFilterTemplate*>();
+    ASSERT_NE(panel, nullptr);
+    for (const Meanwhile meanwhile : {Meanwhile::Changed, Meanwhile::Deleted}) {
+        SCOPED_TRACE(meanwhile == Meanwhile::Changed ? "changed" : "deleted");
+        what = meanwhile;
+        edited = false;
+        // "Configure filters" of the filter panel's menu
+        FilterBox& box = panel->Box();
+        QMenu* menu = contextMenu(&box, box.rect().center());
+        ASSERT_NE(menu, nullptr);
+        QAction* configure = menuItem(menu, TranslateText(QStringLiteral("Configure filters")));
+        ASSERT_NE(configure, nullptr);
+        clickMenuItem(menu, configure);
+        ASSERT_TRUE(edited) << driver.messages.join(u'\n').toStdString();
+        const auto saidWith = [&](const QString& text) {
+            return std::any_of(said.cbegin(), said.cend(), [&](const QString& w) { return w.contains(text); });
+        };
+        QSqlQuery stored(m_db.connection().database());
+        stored.exec(QStringLiteral("select DisplayName from cm_SectionFilter where Code = 'TOWN'"));
+        const QString now = stored.next() ? stored.value(0).toString() : QStringLiteral("(gone)");
+        if (meanwhile == Meanwhile::Changed) {
+            EXPECT_TRUE(saidWith(changedQuestion)) << said.join(u'|').toStdString();
+            EXPECT_TRUE(openAfterOk) << "the refused change keeps the dialog and what was typed";
+            EXPECT_EQ(now, QStringLiteral("Elsewhere"));
+            EXPECT_EQ(shownAfterReload, QStringLiteral("Elsewhere"));
+            listedName = now;
+        } else {
+            EXPECT_TRUE(saidWith(deletedNotice)) << said.join(u'|').toStdString();
+            EXPECT_FALSE(openAfterOk);
+            EXPECT_EQ(now, QStringLiteral("(gone)"));
+            EXPECT_EQ(differences(before, everyRow()), QStringList());
+        }
+    }
+    EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty())
+        << driver.messages.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, EditsMeanwhile, ::testing::Values(int(Dictionary::English)),
