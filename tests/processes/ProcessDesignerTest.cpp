@@ -485,6 +485,10 @@ TEST_F(ProcessDesignerTest, ALinkChangedDeletedOrTakenMeanwhileIsAskedAboutSaidG
                     QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, at);
                     ASSERT_EQ(chart->selectedConnection(), agreed);
                     QTest::mouseClick(d.btnEdit(), Qt::LeftButton);
+                    // a link said to be gone leaves the chart
+                    if (!c.openAfterOk) {
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return d.FindLink(1) == nullptr; }));
+                    }
                 }
             },
             false);
