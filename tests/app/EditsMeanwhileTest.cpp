@@ -545,7 +545,7 @@ TEST_P(EditsMeanwhile, ASectionFilterChangedOrDeletedMeanwhileIsAskedAboutOrSaid
 
 // A section's actions: an action's dialog opened with the mouse (its link
 // right-clicked, "Edit action...") while another user changes or deletes
-// the action.
+// the action; then one added the same way, through the same writer.
 TEST_P(EditsMeanwhile, ASectionActionChangedOrDeletedMeanwhileIsAskedAboutOrSaidGone)
 {
     const int companies = companiesSection();
@@ -584,6 +584,35 @@ TEST_P(EditsMeanwhile, ASectionActionChangedOrDeletedMeanwhileIsAskedAboutOrSaid
                           open);
     // the deleted action's link is gone from the section
     EXPECT_EQ(called(), nullptr);
+
+    // an action added the same way is stored last in the section, and shown
+    driver.onOther = [&](QWidget* window) {
+        if (auto* dialog = qobject_cast<TfrmSectionActionEdit*>(window)) {
+            for (QLineEdit* box : {dialog->edCode(), dialog->edName()}) {
+                QTest::mouseClick(box, Qt::LeftButton);
+                QTest::keyClicks(box, box == dialog->edCode() ? QStringLiteral("visit") : QStringLiteral("Plan a visit"));
+            }
+            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    ASSERT_GT(actions->GetActionCount(), 0);
+    TWebStyleLabel* link = actions->GetAction(0)->Label();
+    QMenu* menu = contextMenu(link, link->rect().center());
+    ASSERT_NE(menu, nullptr);
+    QAction* add = menuItem(menu, TranslateText(QStringLiteral("Add action...")));
+    ASSERT_NE(add, nullptr);
+    clickMenuItem(menu, add);
+    driver.onOther = {};
+    EXPECT_EQ(storedValue(QStringLiteral("cm_SectionAction"), QStringLiteral("Name"), QStringLiteral("Code = 'VISIT'")),
+              QStringLiteral("Plan a visit"));
+    QSqlQuery last(m_db.connection().database());
+    last.exec(QStringLiteral("select Code from cm_SectionAction where Section_id = %1 order by PositionIndex desc")
+                  .arg(companies));
+    EXPECT_TRUE(last.next() && last.value(0).toString() == QLatin1String("VISIT"));
+    ASSERT_GT(actions->GetActionCount(), 0);
+    EXPECT_EQ(actions->GetAction(actions->GetActionCount() - 1)->Code(), QStringLiteral("VISIT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, EditsMeanwhile, ::testing::Values(int(Dictionary::English)),
