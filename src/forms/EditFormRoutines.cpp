@@ -128,7 +128,8 @@ void prepareDialog(TfrmEditTemplate& form, const QString& caption, const CustomG
 
 // Posts the row while the dialog is still open. The writer has shown its
 // own warning when it refused (the silent abort); the dialog stays open.
-bool postKeepingDialog(DataSet& data, TfrmEditTemplate& form)
+// Reloaded (may be empty) is told when the stored row replaced the user's.
+bool postKeepingDialog(DataSet& data, TfrmEditTemplate& form, const EditNotify& reloaded = {})
 {
     if (!data.isEditing())
         return true;
@@ -143,8 +144,11 @@ bool postKeepingDialog(DataSet& data, TfrmEditTemplate& form)
     } catch (const Abort&) {
         // the stored row replaced his (he chose to reload it): the card
         // shows that row and edits it, so that OK closes it as it stands
-        if (data.isActive() && !data.isEditing() && !data.isEmpty())
+        if (data.isActive() && !data.isEditing() && !data.isEmpty()) {
             data.edit();
+            if (reloaded)
+                reloaded();
+        }
         return false;
     }
     return true;
@@ -268,7 +272,8 @@ bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
     return confirmed;
 }
 
-bool ShowModalPosting(TfrmEditTemplate& EditForm, DataSet& Data, const EditNotify& BeforePost)
+bool ShowModalPosting(TfrmEditTemplate& EditForm, DataSet& Data, const EditNotify& BeforePost,
+                      const EditNotify& Reloaded)
 {
     CloseCheckGuard guard{EditForm};
     EditForm.SetCloseCheck([&](int result) {
@@ -276,7 +281,7 @@ bool ShowModalPosting(TfrmEditTemplate& EditForm, DataSet& Data, const EditNotif
             return true;
         if (BeforePost && Data.isEditing())
             BeforePost();
-        return CheckRequiredFields(Data, &EditForm) && postKeepingDialog(Data, EditForm);
+        return CheckRequiredFields(Data, &EditForm) && postKeepingDialog(Data, EditForm, Reloaded);
     });
     return EditForm.ShowModal() == ModalResult::mrOk;
 }

@@ -40,9 +40,13 @@ bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
 // writes the row on OK while the dialog is still open, as EditWithEditForm
 // does: a refused save keeps the dialog and the user's input, a row another
 // user deleted meanwhile closes it as cancelled. BeforePost (may be empty)
-// puts back, before each write, what the dialog may not change. True when
-// the row was written; the row is not cancelled here.
-bool ShowModalPosting(TfrmEditTemplate& EditForm, DataSet& Data, const EditNotify& BeforePost = {});
+// puts back, before each write, what the dialog may not change, or puts
+// into the row what a dialog without bound editors holds; Reloaded (may be
+// empty) is told when the user took the stored row in place of his, for
+// such a dialog to show it. True when the row was written; the row is not
+// cancelled here.
+bool ShowModalPosting(TfrmEditTemplate& EditForm, DataSet& Data, const EditNotify& BeforePost = {},
+                      const EditNotify& Reloaded = {});
 
 // Posts the row with the additional values the user changed in `values`
 // (may be null), in the record's one transaction: both are saved or

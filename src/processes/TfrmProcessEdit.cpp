@@ -172,8 +172,8 @@ void TfrmProcessEdit::buildChartArea()
         }
     });
     connect(m_btnPrint, &QAbstractButton::clicked, this, [this] { btnPrintClick(); });
-    connect(m_btnEdit, &QAbstractButton::clicked, this, [this] { btnEditClick(); });
-    connect(m_btnDelete, &QAbstractButton::clicked, this, [this] { btnDeleteClick(); });
+    connect(m_btnEdit, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { btnEditClick(); }); });
+    connect(m_btnDelete, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { btnDeleteClick(); }); });
 
     connect(m_chart, &FlowChart::mouseDown, this, &TfrmProcessEdit::chartMouseDown);
     connect(m_chart, &FlowChart::mouseMove, this,
@@ -629,23 +629,15 @@ void TfrmProcessEdit::AddProcessItem(const QPoint& At, int Width, int Height)
     });
     items.append();
     items.fieldByName(QStringLiteral("Process_id")).setAsInteger(processId());
-    bool ok = false;
-    while (true) {
-        if (dialog->ShowModal() != ModalResult::mrOk)
-            break;
-        if (CheckRequiredFields(items)) {
-            ok = true;
-            break;
-        }
-    }
-    if (!ok)
-        return;
     items.fieldByName(QStringLiteral("W")).setAsInteger(SnapSize(Width));
     items.fieldByName(QStringLiteral("H")).setAsInteger(SnapSize(Height));
     items.fieldByName(QStringLiteral("X")).setAsInteger(Snap(At.x()));
     items.fieldByName(QStringLiteral("Y")).setAsInteger(Snap(At.y()));
     items.fieldByName(QStringLiteral("isNew")).setAsInteger(1);
-    items.post();
+    // written while the dialog is open: a refused step (its process another
+    // user deleted meanwhile) is said there, with what the user typed
+    if (!ShowModalPosting(*dialog, items))
+        return;
     FlowChartObject* box = m_chart->createObject(QRect(At, QSize(SnapSize(Width), SnapSize(Height))),
                                                  FlowChartShape::Rectangle);
     colourBox(box);
@@ -677,8 +669,13 @@ void TfrmProcessEdit::EditProcessItem(FlowChartObject* Box)
     items.edit();
     // written while the dialog is open: a change another user made meanwhile
     // is asked about there, and a step he deleted closes it
-    if (!ShowModalPosting(*dialog, items))
+    if (!ShowModalPosting(*dialog, items)) {
+        if (items.isEditing())
+            items.cancel();
+        if (!items.locate(QStringLiteral("id"), Box->tag()))
+            reloadLater(); // the step is gone, and its links with it
         return;
+    }
     showItem(Box);
 }
 
@@ -708,19 +705,13 @@ void TfrmProcessEdit::AddProcessLink(FlowChartObject* Start, FlowChartObject* Fi
     links.fieldByName(QStringLiteral("StartItem_id")).setAsInteger(Start->tag());
     links.fieldByName(QStringLiteral("FinishItem_id")).setAsInteger(Finish->tag());
     links.fieldByName(QStringLiteral("Process_id")).setAsInteger(processId());
-    while (true) {
-        if (dialog->ShowModal() != ModalResult::mrOk)
-            return;
-        if (CheckRequiredFields(links))
-            break;
-    }
     links.fieldByName(QStringLiteral("StartPoint")).setAsInteger(FlowChartObject::normalizedPoint(StartPoint));
     links.fieldByName(QStringLiteral("EndPoint")).setAsInteger(FlowChartObject::normalizedPoint(EndPoint));
-    try {
-        links.post();
-    } catch (const Abort&) {
-        return; // a result this step has a link for already: told, nothing drawn
-    }
+    // written while the dialog is open: a result the step has a link for
+    // already (also one another user added meanwhile) is refused there, and
+    // the user chooses another one or cancels
+    if (!ShowModalPosting(*dialog, links))
+        return;
     drawLink(links, Start, Finish);
 }
 
@@ -747,15 +738,14 @@ void TfrmProcessEdit::EditProcessLink(FlowChartConnection* Link)
     results.setFilter(QStringLiteral("TaskType_id=%1").arg(idOf(items.fieldByName(QStringLiteral("TaskType_id")))));
     results.setFiltered(true);
     links.edit();
-    while (true) {
-        if (dialog->ShowModal() != ModalResult::mrOk)
-            return;
-        if (CheckRequiredFields(links))
-            break;
-    }
-    try {
-        links.post();
-    } catch (const Abort&) {
+    // written while the dialog is open: a change another user made meanwhile
+    // is asked about there, a link he deleted closes it, and a result the
+    // step has a link for already is refused with the dialog still open
+    if (!ShowModalPosting(*dialog, links)) {
+        if (links.isEditing())
+            links.cancel();
+        if (!links.locate(QStringLiteral("id"), Link->tag()))
+            reloadLater(); // the link is gone
         return;
     }
     Link->setText(links.fieldByName(QStringLiteral("TaskResultName")).asString());

@@ -745,6 +745,8 @@ void TdmTask::buildProcesses()
     WireRecordWriter(*links.cd, QStringLiteral("cm_ProcessItemLink"), written, QStringLiteral("msgDeleteProcessItemLink"),
                      writerOnly);
     // a second link of one step for the same result is refused by the index
+    // (also one another user gave the step meanwhile); the row stays as the
+    // user chose it, for his link dialog to offer another result
     links.cd->setBeforePost([](DataSet& d) {
         RequireProcessWriter();
         try {
@@ -756,7 +758,6 @@ void TdmTask::buildProcesses()
                 throw;
             ShowMessageDlg(TranslateText(QStringLiteral("msgProcessSameResultIsNotAllowed")), mtWarning,
                            MsgButtons::OK, 0);
-            d.cancel();
             abortOperation();
         }
     });

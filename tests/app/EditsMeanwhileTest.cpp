@@ -12,6 +12,12 @@
 #include "core/Sections.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
+#include "framework/groups/TdictSectionFilter.h"
+#include "framework/groups/TfmSectionFilterTemplate.h"
+#include "framework/groups/TfrmSectionFilterEdit.h"
+#include "framework/templates/TSectionAction.h"
+#include "framework/templates/TfmSectionActionsTemplate.h"
+#include "framework/templates/TfrmSectionActionEdit.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/bindings/FieldBinding.h"
@@ -159,6 +165,137 @@ protected:
                      .arg(900 + tables.size()));
         }
     }
+    // The section the companies are, by its table; 0 when none.
+    static int companiesSection()
+    {
+        InitSections();
+        for (const TSectionInfo& section : Sections)
+            if (section.TableName.compare(QLatin1String("cm_Company"), Qt::CaseInsensitive) == 0)
+                return section.Code;
+        return 0;
+    }
+    // The part of kind T of the companies' section, shown with its button.
+    template <class T>
+    static T* companiesPart()
+    {
+        frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        return section ? section->findChild<T*>() : nullptr;
+    }
+
+    // What became of the user's OK in a dialog of a record another user
+    // changed or deleted.
+    struct MetDialog
+    {
+        bool met = false;
+        QStringList said;        // the messages the OK met
+        bool openAfterOk = false;
+        QString shownAfterReload; // the box after a second OK that took the stored record
+        QMap<QString, QStringList> before; // every row once the other user was done
+    };
+
+    // Opens, through `open` and the windows on the way (`onTheWay`, may be
+    // empty), a dialog whose text box `typedBox` finds; once it shows, the
+    // other user runs `other`, and the user types over the box and clicks
+    // OK. After an OK met by the question about the other's change (its
+    // default: back to editing), OK again, and this time the stored record
+    // is taken.
+    MetDialog meetDialog(ModalDriver& driver, const QString& other, const std::function<QLineEdit*(QWidget*)>& typedBox,
+                         const std::function<void(QWidget*)>& onTheWay, const std::function<void()>& open)
+    {
+        const QString changedQuestion =
+            TranslateText(QStringLiteral("msgRecordChangedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+        MetDialog met;
+        bool reload = false;
+        driver.answerShownAgain = true; // a list kept for the next opening
+        driver.onMessage = [&](TMessageFormEx& box) {
+            TWebStyleButton* no = reload ? box.button(mbNo) : nullptr;
+            if (no)
+                no->click();
+            return no != nullptr;
+        };
+        driver.onOther = [&](QWidget* window) {
+            auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
+            QLineEdit* box = dialog ? typedBox(window) : nullptr;
+            if (!box) {
+                if (onTheWay)
+                    onTheWay(window);
+            } else {
+                met.met = true;
+                // the other user's change or delete, committed while the dialog waits
+                exec(other);
+                met.before = everyRow();
+                QTest::mouseClick(box, Qt::LeftButton);
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, QStringLiteral("Mine"));
+                const qsizetype shown = driver.messages.size();
+                QPointer<TfrmEditTemplate> alive(dialog);
+                QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+                met.said = driver.messages.mid(shown);
+                // a dialog of a deleted record closes once the notice is answered
+                if (!met.said.filter(TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"))).isEmpty())
+                    (void)QTest::qWaitFor([&] { return !alive || !alive->isVisible(); });
+                met.openAfterOk = alive && alive->isVisible();
+                if (met.openAfterOk && !met.said.filter(changedQuestion).isEmpty()) {
+                    reload = true;
+                    QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+                    reload = false;
+                    met.shownAfterReload = alive ? box->text() : QStringLiteral("(closed)");
+                }
+            }
+            if (window->isVisible())
+                dismissWindow(window);
+        };
+        open();
+        driver.onOther = {};
+        driver.onMessage = {};
+        return met;
+    }
+
+    // The value of a column of the row `where` picks; "(gone)" without one.
+    QString storedValue(const QString& table, const QString& column, const QString& where)
+    {
+        QSqlQuery stored(m_db.connection().database());
+        stored.exec(QStringLiteral("select %1 from %2 where %3").arg(column, table, where));
+        return stored.next() ? stored.value(0).toString() : QStringLiteral("(gone)");
+    }
+
+    // The dialog met once another user changed the column the user types
+    // into: his change is asked about before anything is written over it
+    // and, refused, stays; taken, the dialog shows it.
+    void checkEditedMeanwhile(ModalDriver& driver, const QString& table, const QString& column, const QString& where,
+                              const std::function<QLineEdit*(QWidget*)>& typedBox,
+                              const std::function<void(QWidget*)>& onTheWay, const std::function<void()>& open)
+    {
+        SCOPED_TRACE("changed");
+        const MetDialog met =
+            meetDialog(driver, QStringLiteral("update %1 set %2 = 'Elsewhere' where %3").arg(table, column, where),
+                       typedBox, onTheWay, open);
+        ASSERT_TRUE(met.met) << driver.messages.join(u'\n').toStdString();
+        const QString question =
+            TranslateText(QStringLiteral("msgRecordChangedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+        EXPECT_FALSE(met.said.filter(question).isEmpty()) << met.said.join(u'|').toStdString();
+        EXPECT_TRUE(met.openAfterOk) << "the refused change keeps the dialog and what was typed";
+        EXPECT_EQ(met.shownAfterReload, QStringLiteral("Elsewhere"));
+        EXPECT_EQ(storedValue(table, column, where), QStringLiteral("Elsewhere"));
+    }
+
+    // The dialog met once another user deleted its record: it is said to be
+    // gone, the dialog closes, and nothing of it is stored.
+    void checkDeletedMeanwhile(ModalDriver& driver, const QString& table, const QString& where,
+                               const std::function<QLineEdit*(QWidget*)>& typedBox,
+                               const std::function<void(QWidget*)>& onTheWay, const std::function<void()>& open)
+    {
+        SCOPED_TRACE("deleted");
+        const MetDialog met =
+            meetDialog(driver, QStringLiteral("delete from %1 where %2").arg(table, where), typedBox, onTheWay, open);
+        ASSERT_TRUE(met.met) << driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(met.said.filter(TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"))).isEmpty())
+            << met.said.join(u'|').toStdString();
+        EXPECT_FALSE(met.openAfterOk);
+        EXPECT_EQ(differences(met.before, everyRow()), QStringList());
+    }
+
     // the columns of a group tree's table
     inline static const QStringList kTreeColumns = {QStringLiteral("Parent_id"), QStringLiteral("IsRoot"),
                                                     QStringLiteral("IsPrivate"), QStringLiteral("Owner_id")};
@@ -357,6 +494,125 @@ TEST_P(EditsMeanwhile, AnUntouchedRecordAnotherUserDeletedStoresNothing)
           QStringLiteral("TfrmSaleEdit"), QStringLiteral("TfrmMarketingEdit"), QStringLiteral("TfrmProductEdit"),
           QStringLiteral("TfrmDocumentEdit"), QStringLiteral("TfrmProcessEdit"), QStringLiteral("TfrmPhonesEdit"),
           QStringLiteral("TfrmLookupEdit"), QStringLiteral("TfrmStageInSaleEdit"), QStringLiteral("TfrmProductPriceEdit")});
+}
+
+// The section filters a section's filter panel configures: a filter's
+// dialog opened with the mouse (the panel's "Configure filters", the row,
+// Edit) while another user changes or deletes the filter.
+TEST_P(EditsMeanwhile, ASectionFilterChangedOrDeletedMeanwhileIsAskedAboutOrSaidGone)
+{
+    const int companies = companiesSection();
+    ASSERT_GT(companies, 0);
+    exec(QStringLiteral("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) "
+                        "values (%1, 'TOWN', 'Town', 1, 'cm_Company.City #SIGNVALUE#')")
+             .arg(companies));
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    auto* panel = companiesPart<TfmSectionFilterTemplate>();
+    ASSERT_NE(panel, nullptr);
+    QString listed = QStringLiteral("Town"); // as the filters' list shows it
+    const auto onTheWay = [&](QWidget* window) {
+        // in the filters' list: the filter's row clicked, then Edit
+        auto* filters = qobject_cast<TdictSectionFilter*>(window);
+        QTreeView* view = filters ? filters->grdData()->view() : nullptr;
+        const QModelIndex cell = view ? cellAnywhere(*view, listed) : QModelIndex();
+        auto* edit = filters ? filters->findChild<TWebStyleButton*>(QStringLiteral("btnEdit")) : nullptr;
+        if (!cell.isValid() || !edit)
+            return;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QTest::mouseClick(edit, Qt::LeftButton);
+    };
+    const auto typedBox = [](QWidget* window) {
+        auto* dialog = qobject_cast<TfrmSectionFilterEdit*>(window);
+        return dialog ? dialog->edDisplayName() : nullptr;
+    };
+    const auto open = [&] {
+        // "Configure filters" of the filter panel's menu
+        FilterBox& box = panel->Box();
+        QMenu* menu = contextMenu(&box, box.rect().center());
+        ASSERT_NE(menu, nullptr);
+        QAction* configure = menuItem(menu, TranslateText(QStringLiteral("Configure filters")));
+        ASSERT_NE(configure, nullptr);
+        clickMenuItem(menu, configure);
+    };
+    checkEditedMeanwhile(driver, QStringLiteral("cm_SectionFilter"), QStringLiteral("DisplayName"),
+                         QStringLiteral("Code = 'TOWN'"), typedBox, onTheWay, open);
+    listed = QStringLiteral("Elsewhere");
+    checkDeletedMeanwhile(driver, QStringLiteral("cm_SectionFilter"), QStringLiteral("Code = 'TOWN'"), typedBox,
+                          onTheWay, open);
+}
+
+// A section's actions: an action's dialog opened with the mouse (its link
+// right-clicked, "Edit action...") while another user changes or deletes
+// the action; then one added the same way, through the same writer.
+TEST_P(EditsMeanwhile, ASectionActionChangedOrDeletedMeanwhileIsAskedAboutOrSaidGone)
+{
+    const int companies = companiesSection();
+    ASSERT_GT(companies, 0);
+    exec(QStringLiteral("insert into cm_SectionAction (Section_id, Code, Name, Description, PositionIndex, BeginGroup) "
+                        "values (%1, 'CALL', 'Call them', '', 1, 0)")
+             .arg(companies));
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    auto* actions = companiesPart<TfmSectionActionsTemplate>();
+    ASSERT_NE(actions, nullptr);
+    const auto typedBox = [](QWidget* window) {
+        auto* dialog = qobject_cast<TfrmSectionActionEdit*>(window);
+        return dialog ? dialog->edName() : nullptr;
+    };
+    const auto called = [&]() -> TSectionAction* {
+        for (int i = 0; i < actions->GetActionCount(); ++i)
+            if (actions->GetAction(i)->Code() == QLatin1String("CALL"))
+                return actions->GetAction(i);
+        return nullptr;
+    };
+    const auto open = [&] {
+        TSectionAction* action = called();
+        ASSERT_NE(action, nullptr);
+        TWebStyleLabel* link = action->Label();
+        QMenu* menu = contextMenu(link, link->rect().center());
+        ASSERT_NE(menu, nullptr);
+        QAction* edit = menuItem(menu, TranslateText(QStringLiteral("Edit action...")));
+        ASSERT_NE(edit, nullptr);
+        clickMenuItem(menu, edit);
+    };
+    checkEditedMeanwhile(driver, QStringLiteral("cm_SectionAction"), QStringLiteral("Name"),
+                         QStringLiteral("Code = 'CALL'"), typedBox, {}, open);
+    checkDeletedMeanwhile(driver, QStringLiteral("cm_SectionAction"), QStringLiteral("Code = 'CALL'"), typedBox, {},
+                          open);
+    // the deleted action's link is gone from the section
+    EXPECT_EQ(called(), nullptr);
+
+    // an action added the same way is stored last in the section, and shown
+    driver.onOther = [&](QWidget* window) {
+        if (auto* dialog = qobject_cast<TfrmSectionActionEdit*>(window)) {
+            for (QLineEdit* box : {dialog->edCode(), dialog->edName()}) {
+                QTest::mouseClick(box, Qt::LeftButton);
+                QTest::keyClicks(box, box == dialog->edCode() ? QStringLiteral("visit") : QStringLiteral("Plan a visit"));
+            }
+            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    ASSERT_GT(actions->GetActionCount(), 0);
+    TWebStyleLabel* link = actions->GetAction(0)->Label();
+    QMenu* menu = contextMenu(link, link->rect().center());
+    ASSERT_NE(menu, nullptr);
+    QAction* add = menuItem(menu, TranslateText(QStringLiteral("Add action...")));
+    ASSERT_NE(add, nullptr);
+    clickMenuItem(menu, add);
+    driver.onOther = {};
+    EXPECT_EQ(storedValue(QStringLiteral("cm_SectionAction"), QStringLiteral("Name"), QStringLiteral("Code = 'VISIT'")),
+              QStringLiteral("Plan a visit"));
+    QSqlQuery last(m_db.connection().database());
+    last.exec(QStringLiteral("select Code from cm_SectionAction where Section_id = %1 order by PositionIndex desc")
+                  .arg(companies));
+    EXPECT_TRUE(last.next() && last.value(0).toString() == QLatin1String("VISIT"));
+    ASSERT_GT(actions->GetActionCount(), 0);
+    EXPECT_EQ(actions->GetAction(actions->GetActionCount() - 1)->Code(), QStringLiteral("VISIT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, EditsMeanwhile, ::testing::Values(int(Dictionary::English)),

@@ -13,6 +13,7 @@
 #include "processes/TfmProcess.h"
 #include "processes/TfrmProcessEdit.h"
 #include "processes/TfrmProcessItemEdit.h"
+#include "support/ComboByMouse.h"
 #include "support/PdfText.h"
 
 #include <QAction>
@@ -341,13 +342,185 @@ TEST_F(ProcessDesignerTest, AStepChangedOrDeletedMeanwhileIsAskedAboutOrSaidGone
     }
 }
 
+// A step drawn on a process another user deleted meanwhile: its write is
+// refused while the dialog is still open, with what the user typed there,
+// and nothing is stored.
+TEST_F(ProcessDesignerTest, ANewStepOfAProcessDeletedMeanwhileIsRefusedWithItsDialogOpen)
+{
+    bool openAfterOk = false;
+    QString nameAfterOk;
+    QString said;
+    design(
+        [&](TfrmProcessEdit& d) {
+            onDialog<TfrmProcessItemEdit>([&](TfrmProcessItemEdit& dialog) {
+                exec("delete from cm_Process where id = 1");
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("edtName"));
+                ASSERT_NE(name, nullptr);
+                QTest::mouseClick(name, Qt::LeftButton);
+                QTest::keyClicks(name, QStringLiteral("Mail"));
+                EXPECT_TRUE(chooseByMouse(dialog.edtTaskType, QStringLiteral("Call")));
+                QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+                (void)QTest::qWaitFor([&] { return !dialog.isVisible() || !boxes.texts().isEmpty(); });
+                said = boxes.texts().join(u'|');
+                openAfterOk = dialog.isVisible();
+                nameAfterOk = name->text();
+                if (openAfterOk)
+                    dialog.reject();
+            });
+            // Task, then a box drawn on the chart
+            QTest::mouseClick(d.btnCreateObject(), Qt::LeftButton);
+            drag(d.Chart(), QPoint(400, 300), QPoint(500, 360));
+        },
+        false);
+    EXPECT_FALSE(said.isEmpty());
+    EXPECT_TRUE(openAfterOk) << said.toStdString();
+    EXPECT_EQ(nameAfterOk, QStringLiteral("Mail"));
+    EXPECT_EQ(number("select count(*) from cm_ProcessItem where Name = 'Mail'"), 0);
+}
+
+// A link's result chosen in its dialog while another user changes or
+// deletes the link, or gives its step a link for that result: a change is
+// asked about in the open dialog and, refused, leaves his result; a deleted
+// link is said to be gone and nothing is stored; a result the step has by
+// now is refused in words, the dialog staying open on the user's choice,
+// so that he picks another one there. The link is picked and its result
+// chosen with the mouse; a new link is drawn from step to step.
+TEST_F(ProcessDesignerTest, ALinkChangedDeletedOrTakenMeanwhileIsAskedAboutSaidGoneOrRefusedInItsDialog)
+{
+    exec("insert into cm_TaskResult (id, Name, TaskType_id) values (4, 'Later', 1), (5, 'Postponed', 1), "
+         "(6, 'Call back', 1)");
+    if (dmTask->cdTaskResult().isActive())
+        dmTask->cdTaskResult().refresh();
+    const QString changedQuestion =
+        TranslateText(QStringLiteral("msgRecordChangedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+    const QString goneNotice = TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"));
+    const QString takenNotice = TranslateText(QStringLiteral("msgProcessSameResultIsNotAllowed"));
+    struct Case
+    {
+        const char* name;
+        bool added;                      // a new link drawn from Call to Close, else Agreed edited
+        QStringList meanwhile;           // the other user's statements
+        QList<TMsgDlgBtn> answers;       // to the boxes of the OK, in order (else their default)
+        QString said;                    // the words the OK is met with
+        bool openAfterOk;
+        const char* secondChoice;        // chosen then, and OK again (empty: Cancel)
+        QList<TMsgDlgBtn> secondAnswers; // to the boxes of that OK
+        const char* stored;              // what is stored at the end, counted
+        int count;
+    };
+    const QString update = QStringLiteral("update cm_ProcessItemLink set TaskResult_id = 4 where id = 1");
+    const QList<Case> cases = {
+        {"changed", false, {update}, {}, changedQuestion, true, "", {},
+         "select count(*) from cm_ProcessItemLink where id = 1 and TaskResult_id = 4", 1},
+        {"deleted", false, {QStringLiteral("delete from cm_ProcessItemLink where id = 1")}, {}, goneNotice, false, "", {},
+         "select count(*) from cm_ProcessItemLink where id = 1 or TaskResult_id = 5", 0},
+        // his version kept over the other's, but the step has the result by now
+        {"changed, and the result taken", false,
+         {update, QStringLiteral("insert into cm_ProcessItemLink (StartItem_id, FinishItem_id, TaskResult_id) "
+                                 "values (10, 13, 5)")},
+         {mbYes}, takenNotice, true, "Call back", {mbYes},
+         "select count(*) from cm_ProcessItemLink where id = 1 and TaskResult_id = 6", 1},
+        {"added, the result taken", true,
+         {QStringLiteral("insert into cm_ProcessItemLink (StartItem_id, FinishItem_id, TaskResult_id) values (10, 12, 5)")},
+         {}, takenNotice, true, "Later", {},
+         "select count(*) from cm_ProcessItemLink where StartItem_id = 10 and FinishItem_id = 13 and TaskResult_id = 4",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        bool openAfterOk = false;
+        bool openAfterSecond = false;
+        QString chosenAfterOk;
+        QString said;
+        design(
+            [&](TfrmProcessEdit& d) {
+                onDialog<TfrmProcessItemLinkEdit>([&](TfrmProcessItemLinkEdit& dialog) {
+                    // the other user's statements, committed while the dialog waits
+                    for (const QString& sql : c.meanwhile)
+                        exec(sql);
+                    if (!chooseByMouse(dialog.edtResult, QStringLiteral("Postponed"))) {
+                        QStringList items;
+                        for (int i = 0; i < dialog.edtResult->count(); ++i)
+                            items << dialog.edtResult->itemText(i);
+                        ADD_FAILURE() << "not chosen by the mouse among " << items.join(u',').toStdString()
+                                      << (dialog.edtResult->view()->isVisible() ? " (left open)" : "");
+                        dialog.edtResult->hidePopup();
+                        dialog.reject();
+                        return;
+                    }
+                    for (TMsgDlgBtn answer : c.answers)
+                        boxes.answerWith({answer});
+                    QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+                    (void)QTest::qWaitFor([&] { return !dialog.isVisible() || !boxes.texts().isEmpty(); });
+                    // a deleted link's dialog closes once the notice is answered
+                    if (!c.openAfterOk)
+                        (void)QTest::qWaitFor([&] { return !dialog.isVisible(); });
+                    said = boxes.texts().join(u'|');
+                    openAfterOk = dialog.isVisible();
+                    chosenAfterOk = dialog.edtResult->currentText();
+                    if (openAfterOk && *c.secondChoice) {
+                        EXPECT_TRUE(chooseByMouse(dialog.edtResult, QString::fromLatin1(c.secondChoice)));
+                        for (TMsgDlgBtn answer : c.secondAnswers)
+                            boxes.answerWith({answer});
+                        QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+                        (void)QTest::qWaitFor([&] { return !dialog.isVisible(); });
+                        openAfterSecond = dialog.isVisible();
+                    }
+                    if (dialog.isVisible())
+                        dialog.reject();
+                });
+                FlowChart* chart = d.Chart();
+                if (c.added) {
+                    // Link, then a line drawn from Call to Close
+                    QTest::mouseClick(d.btnCreateConnect(), Qt::LeftButton);
+                    drag(chart, QPoint(60, 40), QPoint(250, 230));
+                } else {
+                    // Agreed picked on the chart, then Edit
+                    FlowChartConnection* agreed = d.FindLink(1);
+                    ASSERT_NE(agreed, nullptr);
+                    const QList<QPoint> line = agreed->points();
+                    ASSERT_GE(line.size(), 2);
+                    const QPoint at = chart->mapFromScene((line.at(0) + line.at(1)) / 2.0);
+                    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, at);
+                    ASSERT_EQ(chart->selectedConnection(), agreed);
+                    QTest::mouseClick(d.btnEdit(), Qt::LeftButton);
+                    // a link said to be gone leaves the chart
+                    if (!c.openAfterOk) {
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return d.FindLink(1) == nullptr; }));
+                    }
+                }
+            },
+            false);
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        EXPECT_EQ(openAfterOk, c.openAfterOk);
+        if (c.openAfterOk) {
+            EXPECT_EQ(chosenAfterOk, QStringLiteral("Postponed")) << "what the user chose stays in the dialog";
+        }
+        EXPECT_FALSE(openAfterSecond);
+        EXPECT_EQ(number(QString::fromLatin1(c.stored)), c.count) << c.stored;
+        // the next case starts from the fixture's links
+        exec("delete from cm_ProcessItemLink where id > 2");
+        exec("delete from cm_ProcessItemLink where id = 1");
+        exec("insert into cm_ProcessItemLink (id, StartItem_id, FinishItem_id, TaskResult_id, StartPoint, EndPoint) "
+             "values (1, 10, 11, 1, 4, 10)");
+    }
+}
+
 TEST_F(ProcessDesignerTest, LinksAreRefusedForADuplicateResultOrAResultOfAnotherType)
 {
     design(
-        [this](TfrmProcessEdit& d) {
-            // Agreed leads from Call already
-            answerLink(1);
+        [&](TfrmProcessEdit& d) {
+            // Agreed leads from Call already: refused, the dialog staying open
+            bool openAfterOk = false;
+            onDialog<TfrmProcessItemLinkEdit>([&](TfrmProcessItemLinkEdit& dialog) {
+                dialog.MainDataSet()->fieldByName(QStringLiteral("TaskResult_id")).setAsInteger(1);
+                dialog.btnOK()->click();
+                openAfterOk = dialog.isVisible();
+                dialog.reject();
+            });
             d.AddProcessLink(d.FindBox(10), d.FindBox(13), 0, 0);
+            EXPECT_TRUE(openAfterOk);
             EXPECT_EQ(d.Chart()->connections().size(), 2);
             EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgProcessSameResultIsNotAllowed"))});
             // Agreed is a result of calls: it cannot start at the meeting

@@ -34,16 +34,22 @@ inline void closePopupMenu(QMenu* menu)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The line box's own menu brought up by a right click at `at`. The
-// offscreen platform makes no menu request of a right click: the one a
-// desktop sends follows it.
+// The menu a widget brings up for a right click at `at`, as a desktop asks
+// for it; nullptr when none came up. The offscreen platform makes no menu
+// request of a right click: the one a desktop sends follows it.
+inline QMenu* contextMenu(QWidget* on, const QPoint& at)
+{
+    if (QMenu* menu = rightClickMenu(on, at))
+        return menu;
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, on->mapToGlobal(at));
+    QApplication::sendEvent(on, &request);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// The line box's own menu brought up by a right click at `at`.
 inline QMenu* lineBoxMenu(QLineEdit* box, const QPoint& at)
 {
-    if (QMenu* menu = rightClickMenu(box, at))
-        return menu;
-    QContextMenuEvent request(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
-    QApplication::sendEvent(box, &request);
-    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return contextMenu(box, at);
 }
 
 // Clicks the command of a line box's menu found by the key it names, in

@@ -295,12 +295,11 @@ TEST_F(TaskFixture, ASecondLinkForTheSameResultIsRefusedWithItsOwnMessage)
     links.fieldByName("TaskResult_id").setAsInteger(1);
     EXPECT_THROW(links.post(), Abort);
     EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgProcessSameResultIsNotAllowed"))});
-    EXPECT_EQ(links.state(), DataSet::State::Browse);
+    // the row stays as chosen, for the dialog that posts it to offer another result
+    EXPECT_EQ(links.state(), DataSet::State::Insert);
+    EXPECT_EQ(links.fieldByName("StartItem_id").asInteger(), 10);
     EXPECT_EQ(count("cm_ProcessItemLink"), 2);
     // another result from the same step is a new link
-    links.append();
-    links.fieldByName("StartItem_id").setAsInteger(10);
-    links.fieldByName("FinishItem_id").setAsInteger(13);
     links.fieldByName("TaskResult_id").setAsInteger(3);
     links.post();
     EXPECT_EQ(count("cm_ProcessItemLink"), 3);

@@ -250,22 +250,25 @@ bool TdictSectionFilter::EditFilter(const QString& Caption, int Mode)
         if (Mode == 2)
             filter.id = -1; // a copy is a new definition that keeps the code until changed
     }
-    const bool ok = EditSectionFilter(Caption, filter, this, Mode != 2);
-    if (ok) {
-        if (Mode == 1)
-            data.edit();
-        else
-            data.append();
-        try {
-            filter.SaveToDataSet(data);
-            data.post();
-        } catch (...) {
+    // the row is written while the dialog is open: a change another user
+    // made meanwhile is asked about there, and a refusal keeps what was typed
+    if (Mode == 1)
+        data.edit();
+    else
+        data.append();
+    bool ok = false;
+    try {
+        ok = EditSectionFilterPosting(Caption, filter, data, this, Mode != 2);
+    } catch (...) {
+        if (data.isEditing())
             data.cancel();
-            UpdateButtons();
-            throw;
-        }
-        grdData()->expandAll();
+        UpdateButtons();
+        throw;
     }
+    if (data.isEditing())
+        data.cancel();
+    if (ok)
+        grdData()->expandAll();
     UpdateButtons();
     return ok;
 }
@@ -322,16 +325,20 @@ bool TdictSectionFilter::LoadFilterFromFile(const QString& FileName)
     TSectionFilter filter;
     filter.LoadFromFile(FileName);
     filter.id = -1;
-    if (!EditSectionFilter(TranslateText(QStringLiteral("Loading from file")), filter, this))
-        return false;
-    m_cdSectionFilter->append();
+    ClientDataSet& data = *m_cdSectionFilter;
+    data.append();
+    bool ok = false;
     try {
-        filter.SaveToDataSet(*m_cdSectionFilter);
-        m_cdSectionFilter->post();
+        ok = EditSectionFilterPosting(TranslateText(QStringLiteral("Loading from file")), filter, data, this);
     } catch (...) {
-        m_cdSectionFilter->cancel();
+        if (data.isEditing())
+            data.cancel();
         throw;
     }
+    if (data.isEditing())
+        data.cancel();
+    if (!ok)
+        return false;
     grdData()->expandAll();
     UpdateButtons();
     return true;

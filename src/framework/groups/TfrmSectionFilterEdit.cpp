@@ -1,11 +1,14 @@
 #include "framework/groups/TfrmSectionFilterEdit.h"
 
+#include "forms/EditFormRoutines.h"
+
 #include "controls/ControlTypes.h"
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/Sections.h"
 #include "core/SystemDictionaries.h"
+#include "forms/EditFormRoutines.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/groups/SectionConnection.h"
 #include "framework/groups/TSectionFilter.h"
@@ -394,6 +397,21 @@ bool EditSectionFilter(const QString& Caption, TSectionFilter& Filter, QWidget* 
     dialog.Prepare();
     dialog.setWindowTitle(Caption);
     return dialog.ShowModal() == ModalResult::mrOk;
+}
+
+bool EditSectionFilterPosting(const QString& Caption, TSectionFilter& Filter, DataSet& Data, QWidget* Parent,
+                              bool ProposeCode)
+{
+    TfrmSectionFilterEdit dialog(Filter, Parent);
+    dialog.SetProposeCode(ProposeCode);
+    dialog.Prepare();
+    dialog.setWindowTitle(Caption);
+    // OK has copied the editors into Filter before the row is written
+    return ShowModalPosting(dialog, Data, [&] { Filter.SaveToDataSet(Data); },
+                            [&] {
+                                Filter.LoadFromDataSet(Data);
+                                dialog.LoadFromFilter();
+                            });
 }
 
 } // namespace vcrm

@@ -95,5 +95,12 @@ private:
 // changed) when it ended with OK.
 bool EditSectionFilter(const QString& Caption, TSectionFilter& Filter, QWidget* Parent = nullptr,
                        bool ProposeCode = true);
+// As EditSectionFilter, and writes Filter into the row of Data its caller
+// put in edit or insert while the dialog is open (ShowModalPosting): a
+// change another user made meanwhile is asked about there, a refused write
+// keeps the dialog and what was typed, a filter deleted meanwhile closes it.
+// True when the row was written; the row is not cancelled here.
+bool EditSectionFilterPosting(const QString& Caption, TSectionFilter& Filter, DataSet& Data, QWidget* Parent,
+                              bool ProposeCode = true);
 
 } // namespace vcrm

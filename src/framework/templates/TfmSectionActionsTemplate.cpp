@@ -2,13 +2,16 @@
 
 #include "controls/TWebStyleLabel.h"
 #include "core/CommandGuard.h"
+#include "core/DataChain.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
 #include "core/TdmConnection.h"
 #include "framework/templates/LinkBox.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "framework/templates/TfrmSectionActionEdit.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
@@ -182,10 +185,8 @@ void TfmSectionActionsTemplate::AddAction()
     std::unique_ptr<TSectionAction> action(new TSectionAction(m_actions));
     action->id = -1;
     action->Section_id = m_sectionId;
-    if (!ShowActionEditForm(TranslateText(QStringLiteral("Add new action")), *action))
+    if (!EditAndStoreAction(TranslateText(QStringLiteral("Add new action")), *action))
         return;
-    action->PositionIndex = action->NextPosition();
-    action->Insert();
     broadcast(seActionAdded, action.get());
     action.reset();
     LoadActions();
@@ -196,11 +197,55 @@ void TfmSectionActionsTemplate::EditAction()
     if (!CanChange())
         return;
     TSectionAction* action = GetCurrentAction();
-    if (!ShowActionEditForm(TranslateText(QStringLiteral("Edit action")), *action))
+    if (!EditAndStoreAction(TranslateText(QStringLiteral("Edit action")), *action)) {
+        // the list as stored: the dialog may have left its entries in the
+        // action, or the action is gone
+        LoadActions();
         return;
-    action->Update();
+    }
     broadcast(seActionEdited, action);
     LoadActions();
+}
+
+bool TfmSectionActionsTemplate::EditAndStoreAction(const QString& Caption, TSectionAction& Action)
+{
+    if (m_editor) {
+        // a dialog put in place of the section's own stores nothing itself
+        if (!ShowActionEditForm(Caption, Action))
+            return false;
+        if (Action.id < 0) {
+            Action.PositionIndex = Action.NextPosition();
+            Action.Insert();
+        } else {
+            Action.Update();
+        }
+        return true;
+    }
+    // the action's row as stored now, written by the record writer while
+    // the dialog is open
+    SqlQuery stored(&TemplateConnection());
+    stored.setSql(QStringLiteral("select * from cm_SectionAction where id = :id"));
+    stored.paramByName(QStringLiteral("id")).setAsInteger(Action.id);
+    ClientDataSet row;
+    row.setProvider(&stored);
+    WireRecordWriter(row, QStringLiteral("cm_SectionAction"),
+                     {QStringLiteral("Section_id"), QStringLiteral("Code"), QStringLiteral("Name"),
+                      QStringLiteral("Description"), QStringLiteral("PositionIndex"), QStringLiteral("BeginGroup")},
+                     QString());
+    row.open();
+    if (Action.id < 0) {
+        row.append();
+    } else if (row.isEmpty()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0);
+        return false;
+    } else {
+        Action.LoadFromDataSet(row); // the dialog shows what is stored now
+        row.edit();
+    }
+    const bool ok = EditSectionActionPosting(Caption, Action, row, this);
+    if (row.isEditing())
+        row.cancel();
+    return ok;
 }
 
 void TfmSectionActionsTemplate::DeleteAction()

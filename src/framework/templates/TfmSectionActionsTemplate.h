@@ -65,6 +65,10 @@ public:
     using TActionEditor = std::function<bool(const QString& Caption, TSectionAction& Action)>;
     void SetActionEditor(TActionEditor Editor) { m_editor = std::move(Editor); }
     virtual bool ShowActionEditForm(const QString& Caption, TSectionAction& Action);
+    // The action's dialog, its row written while the dialog is open: a change
+    // another user made meanwhile is asked about there, a refusal keeps what
+    // was typed. True when the action (a new one: with its id) is stored.
+    bool EditAndStoreAction(const QString& Caption, TSectionAction& Action);
     // An empty hook called after creation.
     virtual void Initialize();
     virtual void UpdateMenu();

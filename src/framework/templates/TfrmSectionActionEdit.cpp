@@ -2,7 +2,10 @@
 
 #include "controls/ControlTypes.h"
 #include "core/MessageDlg.h"
+#include "forms/EditFormRoutines.h"
 #include "framework/templates/TSectionAction.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QCheckBox>
@@ -51,10 +54,15 @@ TfrmSectionActionEdit::TfrmSectionActionEdit(TSectionAction& Action, QWidget* pa
     m_mmoDescription->setFixedHeight(80);
     resize(420, 260);
 
-    m_edCode->setText(Action.Code());
-    m_edName->setText(Action.Name);
-    m_mmoDescription->setPlainText(Action.Description);
-    m_cbBeginGroup->setChecked(Action.BeginGroup);
+    ShowAction();
+}
+
+void TfrmSectionActionEdit::ShowAction()
+{
+    m_edCode->setText(m_action.Code());
+    m_edName->setText(m_action.Name);
+    m_mmoDescription->setPlainText(m_action.Description);
+    m_cbBeginGroup->setChecked(m_action.BeginGroup);
 }
 
 bool TfrmSectionActionEdit::Validate()
@@ -91,6 +99,33 @@ bool EditSectionAction(const QString& Caption, TSectionAction& Action, QWidget* 
     TfrmSectionActionEdit form(Action, Parent);
     form.setWindowTitle(Caption);
     return form.ShowModal() == ModalResult::mrOk;
+}
+
+bool EditSectionActionPosting(const QString& Caption, TSectionAction& Action, DataSet& Data, QWidget* Parent)
+{
+    TfrmSectionActionEdit form(Action, Parent);
+    form.setWindowTitle(Caption);
+    // OK has copied the editors into the action before the row is written
+    const auto store = [&] {
+        const auto set = [&Data](const char* name, const QVariant& value) {
+            Data.fieldByName(QString::fromLatin1(name)).setValue(value);
+        };
+        if (Data.state() == DataSet::State::Insert)
+            Action.PositionIndex = Action.NextPosition();
+        set("Section_id", Action.Section_id);
+        set("Code", Action.Code());
+        set("Name", Action.Name);
+        set("Description", Action.Description);
+        set("PositionIndex", Action.PositionIndex);
+        set("BeginGroup", Action.BeginGroup ? 1 : 0);
+    };
+    const bool ok = ShowModalPosting(form, Data, store, [&] {
+        Action.LoadFromDataSet(Data);
+        form.ShowAction();
+    });
+    if (ok)
+        Action.LoadFromDataSet(Data); // a new action's id
+    return ok;
 }
 
 } // namespace vcrm

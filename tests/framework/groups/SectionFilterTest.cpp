@@ -10,11 +10,14 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace vcrm::test {
@@ -218,6 +221,74 @@ TEST_F(SectionFilters, TheListSavesADefinitionToAFileNamedAfterIt)
     boxes.answerWith({mbYes});
     EXPECT_TRUE(list.DeleteFilter());
     EXPECT_EQ(count(QStringLiteral("cm_SectionFilter")), 1);
+}
+
+// Added, copied or loaded from a file in the list of filters: the dialog's
+// definition is stored once it is confirmed (written while the dialog is
+// open), and nothing is when it is cancelled; the list is left as stored.
+TEST_F(SectionFilters, AFilterAddedCopiedOrLoadedIsStoredOnOkAndNothingOnCancel)
+{
+    exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
+         "(10, 'Big', 'Big items', 1, 'x #SIGNVALUE#')");
+    login(5, true);
+    TdictSectionFilter list;
+    list.SetSectionId(10);
+    list.Refresh();
+    const QString path = file("big.vfl");
+    list.SaveFilterToFile(path);
+    MessageBoxRecorder boxes;
+    // the next filter dialog: the code and caption typed, then OK (or Cancel)
+    const auto answer = [](const QString& code, bool ok) {
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, code, ok] {
+            auto* dialog = qobject_cast<TfrmSectionFilterEdit*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            QTimer::singleShot(0, dialog, [dialog, code, ok] {
+                for (QLineEdit* box : {dialog->edCode(), dialog->edDisplayName()}) {
+                    QTest::mouseClick(box, Qt::LeftButton);
+                    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(box, code);
+                }
+                if (ok)
+                    QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+        });
+        timer->start();
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> run;
+        bool ok;
+    };
+    const QList<Case> cases = {
+        {"added", [&] { return list.AddFilter(); }, true},
+        {"added, cancelled", [&] { return list.AddFilter(); }, false},
+        {"copied", [&] { return list.CopyFilter(); }, true},
+        {"loaded", [&] { return list.LoadFilterFromFile(path); }, true},
+        {"loaded, cancelled", [&] { return list.LoadFilterFromFile(path); }, false},
+    };
+    int stored = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString code = QStringLiteral("F%1").arg(stored);
+        answer(code, c.ok);
+        EXPECT_EQ(c.run(), c.ok) << boxes.texts().join(u'|').toStdString();
+        stored += c.ok ? 1 : 0;
+        EXPECT_EQ(count(QStringLiteral("cm_SectionFilter")), stored);
+        EXPECT_EQ(count(QStringLiteral("cm_SectionFilter"),
+                        QStringLiteral("Code = '%1' and DisplayName = '%1'").arg(code)),
+                  c.ok ? 1 : 0);
+        EXPECT_EQ(list.GetDataSet().state(), DataSet::State::Browse);
+        EXPECT_EQ(list.GetDataSet().recordCount(), stored);
+    }
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 }
 
 TEST_F(SectionFilters, ConfigureFiltersOpensNumber57NarrowedToTheSectionAndTheNarrowingGoesAfterwards)
