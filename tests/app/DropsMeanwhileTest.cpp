@@ -1,0 +1,203 @@
+// What the user drags with the mouse onto a group, while another program on
+// the same database deletes the group or the dragged row: nothing is written,
+// he is told why, and the tree is read again. The drags are real ones, through
+// Qt's own drag loop on an X display of the test's own.
+
+#include "ModalDriver.h"
+#include "ProgramWalk.h"
+#include "StarterProgram.h"
+#include "support/MouseDrag.h"
+#include "support/PopupMenus.h"
+
+#include "framework/groups/TGroupTreeRules.h"
+#include "framework/groups/TfmGroupsTemplate.h"
+#include "framework/templates/TfmInnerTemplate.h"
+#include "platform/grid/TreeList.h"
+#include "platform/i18n/TranslateText.h"
+#include "shell/ProgramBody.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QTreeView>
+
+#include <iostream>
+
+// the drags need a real window system: see TestMain
+bool vcrmTestNeedsDisplay = true;
+
+namespace vcrm::test {
+namespace {
+
+// The cell of a tree that shows `name`, at any depth; invalid when none does.
+QModelIndex treeCell(QTreeView* tree, const QString& name)
+{
+    const QModelIndexList found =
+        tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchRecursive | Qt::MatchExactly);
+    return found.isEmpty() ? QModelIndex() : found.first();
+}
+
+// The first row of a list, in its first shown column.
+QModelIndex firstListRow(QTreeView* list)
+{
+    int shown = 0;
+    while (shown < list->model()->columnCount() && list->isColumnHidden(shown))
+        ++shown;
+    return list->model()->index(0, shown);
+}
+
+class DropsMeanwhile : public WalkedProgram
+{
+protected:
+    // The other program's statement; false when the table has not the
+    // columns it names (a section whose groups are kept otherwise).
+    bool tryExec(const QString& sql)
+    {
+        QSqlQuery q(m_db.connection().database());
+        return q.exec(sql);
+    }
+
+    // The tree read again as the user asks for it: "Refresh tree" of its
+    // popup menu.
+    static void refreshTree(QTreeView* tree)
+    {
+        QMenu* menu = rightClickMenu(tree->viewport(), tree->visualRect(tree->model()->index(0, 0)).center());
+        ASSERT_NE(menu, nullptr);
+        QAction* refresh = menuItem(menu, TranslateText(QStringLiteral("Refresh tree")));
+        ASSERT_NE(refresh, nullptr);
+        clickMenuItem(menu, refresh);
+    }
+
+    // A drag of `from`'s cell onto the tree's group `onto` that the program
+    // answers with a message: the messages it brought, once it has shown
+    // them all and is done.
+    QStringList dragOnto(QTreeView* from, const QModelIndex& cell, QTreeView* tree, const QModelIndex& onto,
+                         ModalDriver& driver)
+    {
+        const QPoint start = shownCentre(from, cell);
+        const QPoint end = shownCentre(tree, onto);
+        EXPECT_FALSE(start.isNull());
+        EXPECT_FALSE(end.isNull());
+        const qsizetype before = driver.messages.size();
+        EXPECT_TRUE(dragWithMouse(from->viewport(), start, tree->viewport(), end)) << "no drag started";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.messages.size() > before; }, 20000)) << "nothing was said";
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        return driver.messages.mid(before);
+    }
+};
+
+TEST_P(DropsMeanwhile, RunsOnARealWindowSystem)
+{
+    EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "Xvfb is needed: without it no drag reaches a drop";
+}
+
+// Every section whose list has a group tree: another program adds shared
+// groups, the user shows them with "Refresh tree", and the other program
+// deletes one. The user drags a record of the list onto the deleted group,
+// then a group onto it, then the deleted group itself onto another group.
+// Each time he is told the group is gone, nothing is written, and the tree
+// no longer shows it.
+TEST_P(DropsMeanwhile, NothingDraggedOntoOrAsAGroupAnotherProgramDeletedIsWritten)
+{
+    addEditedRecords();
+    // an item of the library, which the walk's records leave empty
+    exec(QStringLiteral("insert into cm_LibraryItem (Name) values ('Pump manual')"));
+    exec(QStringLiteral("insert into cm_admLibraryRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                        "from cm_LibraryItem")
+             .arg(m_adminId));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    driver.onOther = [](QWidget* window) {
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const QString gone = TranslateText(QStringLiteral("msgGroupDeletedMeanwhile"));
+    const QString recordGone = TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"));
+    QStringList dragged, moved;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        auto* groups = section ? section->findChild<TfmGroupsTemplate*>() : nullptr;
+        QTreeView* tree = groups ? groups->Tree().view() : nullptr;
+        if (!tree || !tree->isVisible())
+            continue;
+        const TGroupTreeRules& rules = groups->Rules();
+        // two groups the other program adds, shown to the user
+        bool added = true;
+        for (const char* name : {"Gone", "Kept", "Moved"})
+            added = added
+                    && tryExec(QStringLiteral("insert into %1 (Name, %2, IsPrivate) select '%3', id, 0 from %1 "
+                                              "where IsRoot = 1")
+                                   .arg(rules.GroupsTable, rules.ParentField, QString::fromLatin1(name)));
+        if (!added)
+            continue;
+        refreshTree(tree);
+        ASSERT_TRUE(treeCell(tree, QStringLiteral("Gone")).isValid()) << "the groups added are not in the tree";
+        const auto deleteGone = [&] {
+            exec(QStringLiteral("delete from %1 where Name = 'Gone'").arg(rules.GroupsTable));
+        };
+        const auto showGoneAgain = [&] {
+            exec(QStringLiteral("insert into %1 (Name, %2, IsPrivate) select 'Gone', id, 0 from %1 where IsRoot = 1")
+                     .arg(rules.GroupsTable, rules.ParentField));
+            refreshTree(tree);
+        };
+        const auto expectToldAndUnwritten = [&](const QStringList& said, const QMap<QString, QStringList>& before,
+                                                const char* what, const QString& told) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(said.join(u'\n').toStdString(), told.toStdString());
+            EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
+            EXPECT_FALSE(treeCell(tree, QStringLiteral("Gone")).isValid()) << "the tree still shows the deleted group";
+        };
+
+        // a record of the list onto the deleted group
+        DataGrid* list = sectionList(section);
+        if (list && list->view()->isVisible() && list->view()->dragEnabled() && list->view()->model()->rowCount() > 0) {
+            deleteGone();
+            const auto before = everyRow();
+            const QStringList said =
+                dragOnto(list->view(), firstListRow(list->view()), tree, treeCell(tree, QStringLiteral("Gone")), driver);
+            expectToldAndUnwritten(said, before, "a record", gone);
+            dragged << button;
+            showGoneAgain();
+        }
+
+        // a group onto the deleted group
+        deleteGone();
+        {
+            const auto before = everyRow();
+            const QStringList said = dragOnto(tree, treeCell(tree, QStringLiteral("Moved")), tree,
+                                              treeCell(tree, QStringLiteral("Gone")), driver);
+            expectToldAndUnwritten(said, before, "a group", gone);
+        }
+
+        // the deleted group onto another group
+        showGoneAgain();
+        deleteGone();
+        {
+            const auto before = everyRow();
+            const QStringList said = dragOnto(tree, treeCell(tree, QStringLiteral("Gone")), tree,
+                                              treeCell(tree, QStringLiteral("Kept")), driver);
+            // the record writer's own word: the row it was to change is gone
+            expectToldAndUnwritten(said, before, "the deleted group", recordGone);
+        }
+        moved << button;
+        exec(QStringLiteral("delete from %1 where Name in ('Kept', 'Moved')").arg(rules.GroupsTable));
+    }
+    std::cout << "sections a record was dragged in: " << dragged.join(u' ').toStdString() << std::endl;
+    std::cout << "sections a group was dragged in: " << moved.join(u' ').toStdString() << std::endl;
+    for (const char* section : {"bCompany", "bContact", "bMarketing", "bProducts", "bDocuments", "bLibrary"})
+        EXPECT_TRUE(dragged.contains(QLatin1String(section))) << section;
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(OnANewDatabase, DropsMeanwhile, ::testing::Values(int(Dictionary::English)),
+                         [](const ::testing::TestParamInfo<int>&) { return std::string("English"); });
+
+} // namespace
+} // namespace vcrm::test
