@@ -9,6 +9,7 @@
 #include "support/MouseDrag.h"
 #include "support/PopupMenus.h"
 
+#include "core/Sections.h"
 #include "framework/groups/TGroupTreeRules.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/templates/TfmInnerTemplate.h"
@@ -20,7 +21,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTreeView>
 
 #include <iostream>
@@ -59,6 +62,55 @@ protected:
         return q.exec(sql);
     }
 
+    // The record of a list's first row.
+    static QVariant firstId(const DataGrid& list)
+    {
+        const DataSet* data = list.dataSet();
+        const Field* id = data ? data->findField(QStringLiteral("id")) : nullptr;
+        return id && data->recordCount() > 0 ? data->storedValue(0, id->index()) : QVariant();
+    }
+
+    // The section whose records the groups of `table` hold.
+    static TSectionInfo sectionOfGroups(const QString& table)
+    {
+        for (int code = 1; code < 200; ++code) {
+            const TSectionInfo info = FindSection(code);
+            if (info.Kind == 1 && info.GroupsTable.compare(table, Qt::CaseInsensitive) == 0)
+                return info;
+        }
+        return {};
+    }
+
+    // The other program's copy of a record, named "Doomed", in the root
+    // group and the administrator's to read and write; false when the table
+    // takes no such copy.
+    bool copyRecord(const TSectionInfo& info, const QVariant& id)
+    {
+        QSqlQuery shape(m_db.connection().database());
+        if (!shape.exec(QStringLiteral("select * from %1 where 1 = 0").arg(info.TableName)))
+            return false;
+        const QSqlRecord columns = shape.record();
+        QStringList copied;
+        for (int i = 0; i < columns.count(); ++i) {
+            const QString name = columns.fieldName(i);
+            if (name.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0
+                && name.compare(QLatin1String("Name"), Qt::CaseInsensitive) != 0)
+                copied << name;
+        }
+        if (!tryExec(QStringLiteral("insert into %1 (Name, %2) select 'Doomed', %2 from %1 where id = %3")
+                         .arg(info.TableName, copied.join(QStringLiteral(", ")), id.toString())))
+            return false;
+        const QString doomed = QStringLiteral("(select id from %1 where Name = 'Doomed')").arg(info.TableName);
+        if (!info.RightsTable.isEmpty())
+            exec(QStringLiteral("insert into %1 (Subj_id, Contact_id, CanRead, CanWrite) values (%2, %3, 1, 1)")
+                     .arg(info.RightsTable, doomed)
+                     .arg(m_adminId));
+        if (info.GroupKind == 2)
+            exec(QStringLiteral("insert into %1 (%2, %3) select id, %4 from %5 where IsRoot = 1")
+                     .arg(info.EnteringTable, info.GroupsLinkField, info.ItemsLinkField, doomed, info.GroupsTable));
+        return true;
+    }
+
     // The tree read again as the user asks for it: "Refresh tree" of its
     // popup menu.
     static void refreshTree(QTreeView* tree)
@@ -68,6 +120,22 @@ protected:
         QAction* refresh = menuItem(menu, TranslateText(QStringLiteral("Refresh tree")));
         ASSERT_NE(refresh, nullptr);
         clickMenuItem(menu, refresh);
+    }
+
+    // The list read again as the user asks for it: the command of its
+    // popup menu that F5 gives, or F5 itself when the menu has none.
+    static void refreshList(QTreeView* list)
+    {
+        const QPoint at = shownCentre(list, firstListRow(list));
+        if (QMenu* menu = rightClickMenu(list->viewport(), at)) {
+            for (QAction* item : menu->actions())
+                if (item->shortcut() == QKeySequence(Qt::Key_F5) && item->isEnabled()) {
+                    clickMenuItem(menu, item);
+                    return;
+                }
+            closePopupMenu(menu);
+        }
+        QTest::keyClick(list, Qt::Key_F5);
     }
 
     // A drag of `from`'s cell onto the tree's group `onto` that the program
@@ -118,7 +186,8 @@ TEST_P(DropsMeanwhile, NothingDraggedOntoOrAsAGroupAnotherProgramDeletedIsWritte
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     const QString gone = TranslateText(QStringLiteral("msgGroupDeletedMeanwhile"));
     const QString recordGone = TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"));
-    QStringList dragged, moved;
+    const QString recordsGone = TranslateText(QStringLiteral("msgDroppedRecordsDeletedMeanwhile"));
+    QStringList dragged, moved, doomedDragged;
     for (const QString& button : sectionOpenerButtons()) {
         SCOPED_TRACE(button.toStdString());
         frmMain->sectionButton(button)->trigger();
@@ -187,12 +256,39 @@ TEST_P(DropsMeanwhile, NothingDraggedOntoOrAsAGroupAnotherProgramDeletedIsWritte
             expectToldAndUnwritten(said, before, "the deleted group", recordGone);
         }
         moved << button;
+
+        // a record another program deleted, dragged onto a group: a copy of
+        // the list's first record that the other program made, the user was
+        // shown with F5, and the other program deleted
+        const TSectionInfo info = sectionOfGroups(rules.GroupsTable);
+        // the whole list again: its root group clicked
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, shownCentre(tree, tree->model()->index(0, 0)));
+        if (list && list->view()->dragEnabled() && !info.TableName.isEmpty() && copyRecord(info, firstId(*list))) {
+            refreshList(list->view());
+            const QModelIndex doomed = cellAnywhere(*list->view(), QStringLiteral("Doomed"));
+            EXPECT_TRUE(doomed.isValid()) << "the copy is not in the list";
+            if (doomed.isValid()) {
+                exec(QStringLiteral("delete from %1 where Name = 'Doomed'").arg(info.TableName));
+                const auto before = everyRow();
+                const QStringList said =
+                    dragOnto(list->view(), doomed, tree, treeCell(tree, QStringLiteral("Kept")), driver);
+                SCOPED_TRACE("a deleted record");
+                EXPECT_EQ(said.join(u'\n').toStdString(), recordsGone.toStdString());
+                EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
+                EXPECT_FALSE(cellAnywhere(*list->view(), QStringLiteral("Doomed")).isValid())
+                    << "the list still shows the deleted record";
+                doomedDragged << button;
+            }
+        }
         exec(QStringLiteral("delete from %1 where Name in ('Kept', 'Moved')").arg(rules.GroupsTable));
     }
     std::cout << "sections a record was dragged in: " << dragged.join(u' ').toStdString() << std::endl;
     std::cout << "sections a group was dragged in: " << moved.join(u' ').toStdString() << std::endl;
-    for (const char* section : {"bCompany", "bContact", "bMarketing", "bProducts", "bDocuments", "bLibrary"})
+    std::cout << "sections a deleted record was dragged in: " << doomedDragged.join(u' ').toStdString() << std::endl;
+    for (const char* section : {"bCompany", "bContact", "bMarketing", "bProducts", "bDocuments", "bLibrary"}) {
         EXPECT_TRUE(dragged.contains(QLatin1String(section))) << section;
+        EXPECT_TRUE(doomedDragged.contains(QLatin1String(section))) << section;
+    }
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
