@@ -292,6 +292,140 @@ TEST_P(DropsMeanwhile, NothingDraggedOntoOrAsAGroupAnotherProgramDeletedIsWritte
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
+// The sections whose tree is not a section's group tree: the mail folders
+// and the report groups. Another program adds folders or groups and a
+// record, the user opens the section and the other program deletes some of
+// them. He drags a record onto a deleted group, a group onto a deleted
+// group where groups move, and a deleted record onto a group: each time he
+// is told why nothing happened, nothing is written, and the tree or the list
+// no longer shows what was deleted.
+TEST_P(DropsMeanwhile, TheMailFoldersAndTheReportGroupsTakeNothingAnotherProgramDeleted)
+{
+    const struct
+    {
+        const char* section;    // the button that opens it
+        const char* addGroup;   // the other program's group named %1 (%2: the user)
+        const char* groups;     // the table of the groups, with its Name
+        const char* homeGroup;  // the name of the group the records lie in
+        const char* addRecord;  // the other program's record named %1 (%2: the user)
+        const char* grant;      // the user's right to read and write it, when one is kept
+        const char* records;    // the table of the records
+        const char* nameColumn; // where a record's name is kept
+        const char* recordGone; // what the user is told of a deleted record dragged
+        bool groupsMove;        // whether a group is dragged onto another
+    } cases[] = {
+        {"E-mail",
+         "insert into cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, IsRoot, IsFiltered) "
+         "select id, '%1', 1, %2, 330, 0, 0 from cm_MailGroup where SysCode = 25",
+         "cm_MailGroup", "(select Name from cm_MailGroup where SysCode = 90)",
+         "insert into cm_MailMessage (group_id, owner_id, mark, messagetype, messagesubject) "
+         "select id, %2, 1, 462, '%1' from cm_MailGroup where SysCode = 90",
+         "insert into cm_admMessageRight (Subj_id, Contact_id, CanRead, CanWrite) "
+         "select id, %2, 1, 1 from cm_MailMessage where messagesubject = '%1'",
+         "cm_MailMessage", "messagesubject", "msgDroppedRecordsDeletedMeanwhile", true},
+        {"bReport",
+         "insert into cm_ReportGroup (Name, parent_id, isroot) select '%1', id, 0 from cm_ReportGroup where isroot = 1",
+         "cm_ReportGroup", "'Home'",
+         "insert into cm_Report (Name, Code, ReportGroup_id, IsInternal, Chapter, NeedFilterForm) "
+         "select '%1', '%1', id, 0, 0, 0 from cm_ReportGroup where Name = 'Home'", "",
+         "cm_Report", "Name", "msgRecordDeletedMeanwhile", false},
+    };
+    // the other program's statement for the row named `name`
+    const auto add = [&](const char* sql, const char* name) {
+        if (*sql)
+            exec(QString::fromLatin1(sql)
+                     .replace(QLatin1String("%2"), QString::number(m_adminId))
+                     .arg(QString::fromLatin1(name)));
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"Home", "Gone", "Gone too", "Kept", "Moved"})
+            add(c.addGroup, name);
+        for (const char* name : {"Dragged", "Doomed"}) {
+            add(c.addRecord, name);
+            add(c.grant, name);
+        }
+    }
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    driver.onOther = [](QWidget* window) {
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const QString gone = TranslateText(QStringLiteral("msgGroupDeletedMeanwhile"));
+    for (const auto& c : cases) {
+        const QString section = QString::fromLatin1(c.section);
+        SCOPED_TRACE(c.section);
+        const QString groups = QString::fromLatin1(c.groups);
+        ASSERT_NE(frmMain->sectionButton(section), nullptr);
+        frmMain->sectionButton(section)->trigger();
+        QWidget* shown = frmMain->CurrentSection();
+        DataGrid* list = sectionList(shown);
+        ASSERT_NE(list, nullptr);
+        QTreeView* tree = nullptr;
+        for (TreeList* t : shown->findChildren<TreeList*>())
+            if (t->view()->isVisible() && t->view()->acceptDrops())
+                tree = t->view();
+        ASSERT_NE(tree, nullptr) << "no tree takes drops";
+        // the user goes to the group of the records
+        QSqlQuery homeName(m_db.connection().database());
+        ASSERT_TRUE(homeName.exec(QStringLiteral("select %1").arg(QString::fromLatin1(c.homeGroup))) && homeName.next());
+        const auto goHome = [&] {
+            const QModelIndex home = treeCell(tree, homeName.value(0).toString());
+            ASSERT_TRUE(home.isValid());
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, shownCentre(tree, home));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return cellAnywhere(*list->view(), QStringLiteral("Doomed")).isValid(); }, 10000))
+                << "the records are not in the list";
+        };
+        goHome();
+        const auto deleteGroup = [&](const char* name) {
+            exec(QStringLiteral("delete from %1 where Name = '%2'").arg(groups, QString::fromLatin1(name)));
+        };
+        const auto expectTold = [&](const char* what, const QStringList& said, const QString& told,
+                                    const QMap<QString, QStringList>& before) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(said.join(u'\n').toStdString(), told.toStdString());
+            EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
+        };
+
+        // a record onto a deleted group
+        deleteGroup("Gone");
+        auto before = everyRow();
+        expectTold("a record",
+                   dragOnto(list->view(), cellAnywhere(*list->view(), QStringLiteral("Dragged")), tree,
+                            treeCell(tree, QStringLiteral("Gone")), driver),
+                   gone, before);
+        EXPECT_FALSE(treeCell(tree, QStringLiteral("Gone")).isValid()) << "the tree still shows the deleted group";
+
+        // a group onto a deleted group
+        if (c.groupsMove) {
+            deleteGroup("Gone too");
+            before = everyRow();
+            expectTold("a group",
+                       dragOnto(tree, treeCell(tree, QStringLiteral("Moved")), tree,
+                                treeCell(tree, QStringLiteral("Gone too")), driver),
+                       gone, before);
+            EXPECT_FALSE(treeCell(tree, QStringLiteral("Gone too")).isValid())
+                << "the tree still shows the deleted group";
+        }
+
+        // a deleted record onto a group
+        goHome();
+        exec(QStringLiteral("delete from %1 where %2 = 'Doomed'").arg(QString::fromLatin1(c.records),
+                                                                     QString::fromLatin1(c.nameColumn)));
+        before = everyRow();
+        expectTold("a deleted record",
+                   dragOnto(list->view(), cellAnywhere(*list->view(), QStringLiteral("Doomed")), tree,
+                            treeCell(tree, QStringLiteral("Kept")), driver),
+                   TranslateText(QString::fromLatin1(c.recordGone)), before);
+        EXPECT_FALSE(cellAnywhere(*list->view(), QStringLiteral("Doomed")).isValid())
+            << "the list still shows the deleted record";
+    }
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, DropsMeanwhile, ::testing::Values(int(Dictionary::English)),
                          [](const ::testing::TestParamInfo<int>&) { return std::string("English"); });
 
