@@ -10,6 +10,8 @@
 #include "support/PopupMenus.h"
 
 #include "core/Sections.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "framework/dictionaries/TdictTreeTemplate.h"
 #include "framework/groups/TGroupTreeRules.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/templates/TfmInnerTemplate.h"
@@ -81,24 +83,37 @@ protected:
         return {};
     }
 
-    // The other program's copy of a record, named "Doomed", in the root
-    // group and the administrator's to read and write; false when the table
-    // takes no such copy.
-    bool copyRecord(const TSectionInfo& info, const QVariant& id)
+    // The other program's copy of a row of `table`, named (and, where the
+    // table has codes, coded) "Doomed"; false when the table takes no such
+    // copy.
+    bool copyRow(const QString& table, const QVariant& id)
     {
         QSqlQuery shape(m_db.connection().database());
-        if (!shape.exec(QStringLiteral("select * from %1 where 1 = 0").arg(info.TableName)))
+        if (!shape.exec(QStringLiteral("select * from %1 where 1 = 0").arg(table)))
             return false;
         const QSqlRecord columns = shape.record();
-        QStringList copied;
+        QStringList named, copied;
         for (int i = 0; i < columns.count(); ++i) {
             const QString name = columns.fieldName(i);
-            if (name.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0
-                && name.compare(QLatin1String("Name"), Qt::CaseInsensitive) != 0)
+            if (name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0
+                || name.compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0)
+                named << name;
+            else if (name.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
                 copied << name;
         }
-        if (!tryExec(QStringLiteral("insert into %1 (Name, %2) select 'Doomed', %2 from %1 where id = %3")
-                         .arg(info.TableName, copied.join(QStringLiteral(", ")), id.toString())))
+        QStringList values = copied;
+        for (qsizetype i = 0; i < named.size(); ++i)
+            values.prepend(QStringLiteral("'Doomed'"));
+        return tryExec(QStringLiteral("insert into %1 (%2) select %3 from %1 where id = %4")
+                           .arg(table, (named + copied).join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                                id.toString()));
+    }
+
+    // The other program's copy of a section's record, in the root group and
+    // the administrator's to read and write.
+    bool copyRecord(const TSectionInfo& info, const QVariant& id)
+    {
+        if (!copyRow(info.TableName, id))
             return false;
         const QString doomed = QStringLiteral("(select id from %1 where Name = 'Doomed')").arg(info.TableName);
         if (!info.RightsTable.isEmpty())
@@ -149,9 +164,11 @@ protected:
         EXPECT_FALSE(start.isNull());
         EXPECT_FALSE(end.isNull());
         const qsizetype before = driver.messages.size();
+        // the window the drag is made in, when it is a modal one itself
+        QWidget* const window = QApplication::activeModalWidget();
         EXPECT_TRUE(dragWithMouse(from->viewport(), start, tree->viewport(), end)) << "no drag started";
         EXPECT_TRUE(QTest::qWaitFor([&] { return driver.messages.size() > before; }, 20000)) << "nothing was said";
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeModalWidget() == window; }, 20000));
         return driver.messages.mid(before);
     }
 };
@@ -423,6 +440,110 @@ TEST_P(DropsMeanwhile, TheMailFoldersAndTheReportGroupsTakeNothingAnotherProgram
         EXPECT_FALSE(cellAnywhere(*list->view(), QStringLiteral("Doomed")).isValid())
             << "the list still shows the deleted record";
     }
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every dictionary of the main menu whose items sit in a tree of groups:
+// another program adds groups and a copy of an item, the user shows them,
+// and the other program deletes some. He drags an item onto a deleted
+// group, a group onto a deleted group and the deleted item onto a group:
+// each time he is told why nothing happened, nothing is written, and the
+// tree or the list no longer shows what was deleted.
+TEST_P(DropsMeanwhile, ADictionaryTreeTakesNothingAnotherProgramDeleted)
+{
+    // a message template, which a new database has none of
+    exec(QStringLiteral("insert into cm_MailMessageTemplate (Name, Subject, IsPrivate, Owner_id, Group_id) "
+                        "select 'Offer', 'Our offer', 0, %1, id from cm_MailMessageTemplateGroup where IsRoot = 1")
+             .arg(m_adminId));
+    ASSERT_EQ(count(QStringLiteral("select count(*) from cm_MailMessageTemplate")), 1);
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    driver.giveUpMs = 120000; // a dictionary stays up while its drags are walked
+    const QString gone = TranslateText(QStringLiteral("msgGroupDeletedMeanwhile"));
+    const QString recordsGone = TranslateText(QStringLiteral("msgDroppedRecordsDeletedMeanwhile"));
+    QStringList walked;
+    const auto walk = [&](TdictTreeTemplate& dict) {
+        SCOPED_TRACE(dict.objectName().toStdString());
+        ASSERT_FALSE(dict.GroupsTable.isEmpty()) << "a tree of groups whose drops check nothing";
+        QTreeView* tree = dict.tlGroup()->view();
+        QTreeView* list = dict.grdData()->view();
+        const QString groups = dict.GroupsTable;
+        for (const char* name : {"Gone", "Gone too", "Kept", "Moved"})
+            ASSERT_TRUE(tryExec(QStringLiteral("insert into %1 (Name, Parent_id, IsRoot) select '%2', id, 0 from %1 "
+                                               "where IsRoot = 1")
+                                    .arg(groups, QString::fromLatin1(name))));
+        // the tree read again with its "Refresh", the list of the root group
+        // with F5
+        ASSERT_TRUE(usePopupMenu(tree->viewport(), shownCentre(tree, tree->model()->index(0, 0)),
+                                 [&](QMenu* menu) { clickMenuItem(menu, dict.miRefresh()); }));
+        ASSERT_TRUE(treeCell(tree, QStringLiteral("Gone")).isValid()) << "the groups added are not in the tree";
+        const auto goToRoot = [&] {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, shownCentre(tree, tree->model()->index(0, 0)));
+        };
+        goToRoot();
+        ASSERT_GT(list->model()->rowCount(), 0) << "the dictionary has no item to drag";
+        ASSERT_TRUE(copyRow(dict.ItemsTable, firstId(*dict.grdData())));
+        QTest::keyClick(list, Qt::Key_F5);
+        ASSERT_TRUE(cellAnywhere(*list, QStringLiteral("Doomed")).isValid()) << "the copy is not in the list";
+        const auto expectTold = [&](const char* what, const QStringList& said, const QString& told,
+                                    const QMap<QString, QStringList>& before) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(said.join(u'\n').toStdString(), told.toStdString());
+            EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
+        };
+
+        // an item onto a deleted group
+        exec(QStringLiteral("delete from %1 where Name = 'Gone'").arg(groups));
+        auto before = everyRow();
+        expectTold("an item", dragOnto(list, firstListRow(list), tree, treeCell(tree, QStringLiteral("Gone")), driver),
+                   gone, before);
+        EXPECT_FALSE(treeCell(tree, QStringLiteral("Gone")).isValid()) << "the tree still shows the deleted group";
+
+        // a group onto a deleted group
+        exec(QStringLiteral("delete from %1 where Name = 'Gone too'").arg(groups));
+        before = everyRow();
+        expectTold("a group",
+                   dragOnto(tree, treeCell(tree, QStringLiteral("Moved")), tree, treeCell(tree, QStringLiteral("Gone too")),
+                            driver),
+                   gone, before);
+        EXPECT_FALSE(treeCell(tree, QStringLiteral("Gone too")).isValid()) << "the tree still shows the deleted group";
+
+        // a deleted item onto a group
+        goToRoot();
+        ASSERT_TRUE(tryExec(QStringLiteral("delete from %1 where Name = 'Doomed'").arg(dict.ItemsTable))
+                    || tryExec(QStringLiteral("delete from %1 where Code = 'Doomed'").arg(dict.ItemsTable)));
+        before = everyRow();
+        expectTold("a deleted item",
+                   dragOnto(list, cellAnywhere(*list, QStringLiteral("Doomed")), tree, treeCell(tree, QStringLiteral("Kept")),
+                            driver),
+                   recordsGone, before);
+        EXPECT_FALSE(cellAnywhere(*list, QStringLiteral("Doomed")).isValid()) << "the list still shows the deleted item";
+        exec(QStringLiteral("delete from %1 where Name in ('Kept', 'Moved')").arg(groups));
+        walked << dict.objectName();
+    };
+    driver.onOther = [&](QWidget* window) {
+        if (auto* dict = qobject_cast<TdictTreeTemplate*>(window); dict && dict->isVisible())
+            walk(*dict);
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    // every registered dictionary, as the Dictionaries menu and the windows
+    // open them
+    for (const int code : RegisteredDictionaries()) {
+        const TDictionaryEntry* entry = FindDictionary(code);
+        if (!entry || entry->Modeless)
+            continue;
+        try {
+            BrowseDictionary(code, false);
+        } catch (const std::exception&) {
+            // a dictionary that opens only from its own window (the values
+            // of a user dictionary): none of its own is walked
+        }
+    }
+    std::cout << "dictionaries walked: " << walked.join(u' ').toStdString() << std::endl;
+    EXPECT_GE(walked.size(), 2);
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
