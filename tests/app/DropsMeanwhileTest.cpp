@@ -312,8 +312,9 @@ TEST_P(DropsMeanwhile, NothingDraggedOntoOrAsAGroupAnotherProgramDeletedIsWritte
 // The sections whose tree is not a section's group tree: the mail folders
 // and the report groups. Another program adds folders or groups and a
 // record, the user opens the section and the other program deletes some of
-// them. He drags a record onto a deleted group, a group onto a deleted
-// group where groups move, and a deleted record onto a group: each time he
+// them. He drags a record onto a deleted group, where groups move a group
+// onto a deleted group and a deleted group onto another, and a deleted
+// record onto a group: each time he
 // is told why nothing happened, nothing is written, and the tree or the list
 // no longer shows what was deleted.
 TEST_P(DropsMeanwhile, TheMailFoldersAndTheReportGroupsTakeNothingAnotherProgramDeleted)
@@ -426,6 +427,15 @@ TEST_P(DropsMeanwhile, TheMailFoldersAndTheReportGroupsTakeNothingAnotherProgram
                        gone, before);
             EXPECT_FALSE(treeCell(tree, QStringLiteral("Gone too")).isValid())
                 << "the tree still shows the deleted group";
+
+            // a deleted group onto a group: the record writer's own word
+            deleteGroup("Moved");
+            before = everyRow();
+            expectTold("the deleted group",
+                       dragOnto(tree, treeCell(tree, QStringLiteral("Moved")), tree,
+                                treeCell(tree, QStringLiteral("Kept")), driver),
+                       TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")), before);
+            EXPECT_FALSE(treeCell(tree, QStringLiteral("Moved")).isValid()) << "the tree still shows the deleted group";
         }
 
         // a deleted record onto a group
@@ -446,7 +456,8 @@ TEST_P(DropsMeanwhile, TheMailFoldersAndTheReportGroupsTakeNothingAnotherProgram
 // Every dictionary of the main menu whose items sit in a tree of groups:
 // another program adds groups and a copy of an item, the user shows them,
 // and the other program deletes some. He drags an item onto a deleted
-// group, a group onto a deleted group and the deleted item onto a group:
+// group, a group onto a deleted group, a deleted group onto another and the
+// deleted item onto a group:
 // each time he is told why nothing happened, nothing is written, and the
 // tree or the list no longer shows what was deleted.
 TEST_P(DropsMeanwhile, ADictionaryTreeTakesNothingAnotherProgramDeleted)
@@ -507,6 +518,15 @@ TEST_P(DropsMeanwhile, ADictionaryTreeTakesNothingAnotherProgramDeleted)
                             driver),
                    gone, before);
         EXPECT_FALSE(treeCell(tree, QStringLiteral("Gone too")).isValid()) << "the tree still shows the deleted group";
+
+        // a deleted group onto a group: the record writer's own word
+        exec(QStringLiteral("delete from %1 where Name = 'Moved'").arg(groups));
+        before = everyRow();
+        expectTold("the deleted group",
+                   dragOnto(tree, treeCell(tree, QStringLiteral("Moved")), tree, treeCell(tree, QStringLiteral("Kept")),
+                            driver),
+                   TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")), before);
+        EXPECT_FALSE(treeCell(tree, QStringLiteral("Moved")).isValid()) << "the tree still shows the deleted group";
 
         // a deleted item onto a group
         goToRoot();
