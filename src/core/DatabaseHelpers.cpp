@@ -186,4 +186,26 @@ void PutInGroup(Connection& connection, qint64 Id, qint64 GroupId, int SectionCo
     command.execSql();
 }
 
+bool RowsStillStored(Connection& connection, const QString& TableName, const QList<qint64>& Ids,
+                     const QString& GoneText, const std::function<void()>& ReadAgain)
+{
+    const QSet<qint64> wanted(Ids.cbegin(), Ids.cend());
+    if (wanted.isEmpty())
+        return true;
+    QStringList numbers;
+    for (const qint64 id : wanted)
+        numbers << QString::number(id); // integers only: nothing the user typed reaches the text
+    SqlQuery query(&connection);
+    openWith(query,
+             QStringLiteral("select count(*) from ") + name(connection, TableName) + QStringLiteral(" where id in (")
+                 + numbers.join(u',') + u')',
+             {});
+    if (query.field(0).asInteger() == wanted.size())
+        return true;
+    ShowMessageDlg(GoneText, mtWarning, MsgButtons::OK, 0, mbOK);
+    if (ReadAgain)
+        ReadAgain();
+    return false;
+}
+
 } // namespace vcrm

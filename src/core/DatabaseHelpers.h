@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include <exception>
+#include <functional>
 
 namespace vcrm {
 
@@ -45,5 +46,12 @@ qint64 GetRecordGroup(Connection& connection, qint64 Id, int SectionCode);
 // Puts the record into the group unless it is in it already; with a group
 // column the record leaves its previous group. Sections without groups: nothing.
 void PutInGroup(Connection& connection, qint64 Id, qint64 GroupId, int SectionCode);
+
+// Whether every row of Ids is still in TableName. A window shows rows as it
+// read them: what the user drops onto a row, or drags, another user may have
+// deleted since. When one is gone nothing is to be written: the user is told
+// GoneText and ReadAgain shows the rows as they are stored now.
+bool RowsStillStored(Connection& connection, const QString& TableName, const QList<qint64>& Ids,
+                     const QString& GoneText, const std::function<void()>& ReadAgain);
 
 } // namespace vcrm

@@ -70,6 +70,8 @@ TdictEmailTemplate::TdictEmailTemplate(QWidget* parent)
         SetMainDataSet(&dmEmail->cdMailTemplate);
         SetTreeDataSet(&dmEmail->cdMailTemplateGroup);
     }
+    GroupsTable = QStringLiteral("cm_MailMessageTemplateGroup");
+    ItemsTable = QStringLiteral("cm_MailMessageTemplate");
     resize(860, 600);
 }
 

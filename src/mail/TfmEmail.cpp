@@ -316,7 +316,6 @@ void TfmEmail::buildGroupTree()
         painter.drawText(countRect, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("(%1)").arg(unread));
     });
     m_tlGroup->setDragEnabled(true);
-    m_tlGroup->setAutoMoveNodes(true);
     m_tlGroup->setDropFilter([this](const TreeDropInfo& info) {
         bool accepted = false;
         runCommand(this, [&] { accepted = tlGroupDragOver(info); });
@@ -327,7 +326,7 @@ void TfmEmail::buildGroupTree()
             if (info.source == grdData())
                 DropMessages(info.targetRow);
             else if (info.fromSelf)
-                ReloadGroups(); // the moved group's new place, the tree back on its group
+                DropGroup(info.draggedRow, info.targetRow);
         });
     });
     connect(m_tlGroup, &CustomGrid::rowDragStarted, this,

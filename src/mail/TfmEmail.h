@@ -120,11 +120,15 @@ public:
     QList<qint64> GetSelectedValues();
 
     // --- drag and drop onto the tree: whether the drag may drop there, and
-    // the drop of messages (groups move by the tree itself)
+    // the drops of messages and of folders
     bool tlGroupDragOver(const TreeDropInfo& Info);
     bool CanDropMessages(int TargetRow) const;
     bool CanDropGroup(int DraggedRow, int TargetRow) const;
     void DropMessages(int TargetRow);
+    void DropGroup(int DraggedRow, int TargetRow);
+    // Whether the mail folder is still stored; when another program deleted
+    // it the user is told and the folders and the list are read again.
+    bool FolderStillStored(qint64 Id);
 
     // --- the section's routines for scripts
     void SendReceiveMail();

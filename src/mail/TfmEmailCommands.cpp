@@ -4,6 +4,7 @@
 
 #include "controls/ControlTypes.h"
 #include "core/FunctionUnavailable.h"
+#include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/registry/NewRecordRegistry.h"
@@ -369,18 +370,54 @@ bool TfmEmail::CanDropGroup(int DraggedRow, int TargetRow) const
     return groupValueAt(TargetRow, "SysCode").toInt() != MailGroupSent;
 }
 
+bool TfmEmail::FolderStillStored(qint64 Id)
+{
+    return RowsStillStored(module().connection(), QStringLiteral("cm_MailGroup"), {Id},
+                           TranslateText(QStringLiteral("msgGroupDeletedMeanwhile")), [this] {
+                               ReloadGroups();
+                               RefreshMessageList();
+                           });
+}
+
+void TfmEmail::DropGroup(int DraggedRow, int TargetRow)
+{
+    // the tree shows the folders as read: one another program deleted since
+    // takes no folder under it
+    if (!CanDropGroup(DraggedRow, TargetRow) || !FolderStillStored(groupValueAt(TargetRow, "id").toLongLong()))
+        return;
+    // the moved folder's new place, the tree back on its folder; a refused
+    // move shows the folders as stored
+    try {
+        m_tlGroup->moveNode(DraggedRow, TargetRow);
+    } catch (...) {
+        ReloadGroups();
+        throw;
+    }
+    ReloadGroups();
+}
+
 void TfmEmail::DropMessages(int TargetRow)
 {
     if (!CanDropMessages(TargetRow))
         return;
     const qint64 target = groupValueAt(TargetRow, "id").toLongLong();
+    // the folder and the messages as read: those another program deleted
+    // since take nothing, and no message goes
+    const QList<qint64> messages = GetSelectedValues();
+    if (!FolderStillStored(target)
+        || !RowsStillStored(module().connection(), QStringLiteral("cm_MailMessage"), messages,
+                            TranslateText(QStringLiteral("msgDroppedRecordsDeletedMeanwhile")), [this] {
+                                RefreshGroupTree();
+                                RefreshMessageList();
+                            }))
+        return;
     grdData()->setEnabled(false);
     const auto enable = qScopeGuard([this] { grdData()->setEnabled(true); });
     m_skipGroupChange = true;
     const auto unskip = qScopeGuard([this] { m_skipGroupChange = false; });
     try {
         const qint64 goTo = neighbourMessage(true);
-        MoveMessages(GetSelectedValues(), target);
+        MoveMessages(messages, target);
         afterMove(goTo);
     } catch (const Error&) {
         // a drop that fails leaves the messages where they were

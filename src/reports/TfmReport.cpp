@@ -4,6 +4,7 @@
 #include "controls/TWebPanel.h"
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
+#include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
 #include "core/Sections.h"
 #include "core/ServiceRoutines.h"
@@ -206,6 +207,9 @@ void TfmReport::buildGroupPanel()
     m_tlReportGroup->setColumns({name, id, root});
     m_tlReportGroup->setPreviewField(QStringLiteral("Description"));
     m_tlReportGroup->setMinimumHeight(160);
+    // reports of the list are dropped onto a group (the drop filter takes no
+    // group dragged within the tree)
+    m_tlReportGroup->setDragEnabled(true);
     // the root group in navy bold
     m_tlReportGroup->setCellStyleHook([this](GridCellStyle& cell) {
         GetTreeListRowColor(*m_tlReportGroup, cell, cell.background);
@@ -635,6 +639,14 @@ void TfmReport::tlReportGroupDragDrop(const TreeDropInfo& Info)
     TdmReport& dm = module();
     const qint64 group = m_tlReportGroup->valueAt(Info.targetRow, QStringLiteral("id")).toLongLong();
     if (!dm.cdReport.locate(QStringLiteral("id"), m_draggedReport))
+        return;
+    // the tree shows the groups as read: one another user deleted since takes
+    // no report (a report deleted since is the record writer's to tell)
+    if (!RowsStillStored(dm.connection(), QStringLiteral("cm_ReportGroup"), {group},
+                         TranslateText(QStringLiteral("msgGroupDeletedMeanwhile")), [this] {
+                             N2Click();
+                             RefreshReportList();
+                         }))
         return;
     {
         AutoEdit change(dm.cdReport);

@@ -11,6 +11,7 @@
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebStyleLabel.h"
 #include "controls/TWebTabSheet.h"
+#include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
 #include "core/Sections.h"
@@ -1204,6 +1205,11 @@ bool TfmTask::MoveTask(qint64 Id, const QDateTime& Start, const QDateTime& End)
         FillSchedule();
         return false;
     }
+    // the schedule draws the tasks as read: one another user deleted since is
+    // not written back (nor judged by the rights it no longer has)
+    if (!RowsStillStored(dmConnection->ADOConnection(), QStringLiteral("cm_Task"), {Id},
+                         TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")), [this] { RefreshTaskList(); }))
+        return false;
     CurrentRowChanged(true);
     const TSystemSettings settings = dmTask->Settings();
     TScheduleDrag drag;

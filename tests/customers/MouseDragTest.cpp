@@ -41,28 +41,6 @@ bool vcrmTestNeedsDisplay = true;
 namespace vcrm::test {
 namespace {
 
-// The centre of a row once its view shows it: a drag aimed before the view is
-// shown and laid out starts on the wrong row or on none.
-QPoint shownCentre(QTreeView* view, const QModelIndex& index)
-{
-    QPoint centre;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (!index.isValid() || !view->viewport()->isVisible())
-                return false;
-            view->scrollTo(index);
-            // the part of the cell on the screen, the whole row's height of it
-            const QRect cell = view->visualRect(index);
-            const QRect rect = cell & view->viewport()->rect();
-            if (rect.isEmpty() || rect.height() != cell.height())
-                return false;
-            centre = rect.center();
-            return true;
-        },
-        10000));
-    return centre;
-}
-
 QPoint rowCentre(CustomGrid& grid, int sourceRow)
 {
     QTreeView* view = grid.view();

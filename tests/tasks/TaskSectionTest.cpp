@@ -767,6 +767,41 @@ TEST_F(TaskSection, ADragCancelledAtTheChangedMeanwhileQuestionShowsTheStoredTim
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownStart() == stored15; }, 10000)) << shownStart().toStdString();
 }
 
+// Another user deleted the task meanwhile; the drag's save says so, writes
+// nothing back, and the schedule no longer draws the task.
+TEST_F(TaskSection, ADragOfATaskDeletedMeanwhileWritesNothingAndTheScheduleDropsIt)
+{
+    section->dxShowAllFuture()->setChecked(true);
+    section->dxShowAllNonComplete()->setChecked(false);
+    section->resize(900, 700);
+    section->show();
+    section->ShowSchedule(true);
+    ASSERT_TRUE(section->ScheduleShown());
+    TRBTimeView& view = *section->twTask();
+    const auto itemOf = [&view](qint64 id) -> TRBTimeViewItem* {
+        for (int i = 0; i < view.Items().GetCount(); ++i)
+            if (view.Items().GetItem(i)->data() == id)
+                return view.Items().GetItem(i);
+        return nullptr;
+    };
+    TRBTimeViewItem* item = itemOf(1);
+    ASSERT_NE(item, nullptr);
+    exec(QStringLiteral("delete from cm_Task where id = 1"));
+
+    boxes.clear();
+    const QPoint from = view.GetItemRect(view.GetDay(0), *item).center();
+    const int twoHours = view.TimeToY(1, 13 / 24.0) - view.TimeToY(1, 11 / 24.0);
+    press(view, from);
+    move(view, from + QPoint(0, 12));
+    move(view, from + QPoint(0, twoHours));
+    release(view, from + QPoint(0, twoHours));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); }, 10000));
+    EXPECT_EQ(boxes.texts().join(u'\n'), TranslateText("msgRecordDeletedMeanwhile"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from cm_Task where id = 1")).toInt(), 0)
+        << "the task was written again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !itemOf(1); }, 10000)) << "the schedule still draws the deleted task";
+}
+
 // A task dragged on the schedule is stored where it was dropped: the item
 // keeps the point pressed under the pointer, though the drag begins only once
 // the mouse has moved the start-drag distance.

@@ -301,6 +301,8 @@ void RegisterSysInfoDictionary()
             return;
         tree.SetMainDataSet(dmAddInfo->SysInfo().cd);
         tree.SetTreeDataSet(dmAddInfo->SysInfoGroup().cd);
+        tree.GroupsTable = QStringLiteral("cm_SysInfoGroup");
+        tree.ItemsTable = QStringLiteral("cm_SysInfo");
         // the group dialog belongs to the window; created with it, kept with it
         tree.GroupEditForm = new TfrmSysInfoGroupEdit(&tree);
         tree.AddGroupCaption = TranslateText(QStringLiteral("msgAddGroup"));

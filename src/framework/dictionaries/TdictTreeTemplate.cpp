@@ -2,9 +2,11 @@
 
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
+#include "core/DatabaseHelpers.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "forms/TfrmEditTemplate.h"
+#include "framework/groups/SectionConnection.h"
 #include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -73,7 +75,6 @@ TdictTreeTemplate::TdictTreeTemplate(QWidget* parent)
     // the name first: the tree's lines and indentation live in the first column
     m_tlGroup->setColumns({name, id, root});
     m_tlGroup->setDragEnabled(true);
-    m_tlGroup->setAutoMoveNodes(true);
     m_tlGroup->setDropFilter([this](const TreeDropInfo& info) {
         bool accepted = false;
         runCommand(this, [&] { accepted = tlGroupDragOver(info); });
@@ -291,8 +292,33 @@ bool TdictTreeTemplate::tlGroupDragOver(const TreeDropInfo& info)
     return false;
 }
 
+bool TdictTreeTemplate::droppedRowsStillStored(qint64 GroupId, const QList<qint64>& Items)
+{
+    // the tree and the list show the rows as read: a group or an item another
+    // user deleted since takes nothing and goes nowhere
+    if (GroupsTable.isEmpty())
+        return true;
+    const auto readAgain = [this] {
+        miRefreshClick();
+        Refresh();
+    };
+    Connection& connection = GroupsConnection();
+    return RowsStillStored(connection, GroupsTable, {GroupId}, TranslateText(QStringLiteral("msgGroupDeletedMeanwhile")),
+                           readAgain)
+           && (ItemsTable.isEmpty()
+               || RowsStillStored(connection, ItemsTable, Items,
+                                  TranslateText(QStringLiteral("msgDroppedRecordsDeletedMeanwhile")), readAgain));
+}
+
 void TdictTreeTemplate::tlGroupDragDrop(const TreeDropInfo& info)
 {
+    if (info.fromSelf) {
+        if (info.targetRow < 0 || !tlGroupDragOver(info)
+            || !droppedRowsStillStored(m_tlGroup->valueAt(info.targetRow, QStringLiteral("ID")).toLongLong(), {}))
+            return;
+        m_tlGroup->moveNode(info.draggedRow, info.targetRow);
+        return;
+    }
     if (info.source != grdData() || info.targetRow < 0 || !tlGroupDragOver(info))
         return;
     DataSet* items = grdData()->dataSet();
@@ -303,6 +329,11 @@ void TdictTreeTemplate::tlGroupDragDrop(const TreeDropInfo& info)
     QVariantList keys = info.draggedKeys;
     if (keys.isEmpty() && !CurrentKey().isNull())
         keys.append(CurrentKey());
+    QList<qint64> ids;
+    for (const QVariant& key : keys)
+        ids << key.toLongLong();
+    if (!droppedRowsStillStored(groupId, ids))
+        return;
     items->disableControls();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = [&] {

@@ -47,6 +47,9 @@ public:
     QPointer<TfrmEditTemplate> GroupEditForm;
     QString AddGroupCaption, EditGroupCaption, DeleteGroupText;
     bool RootAcceptsItems = false;
+    // The tables of the groups and of the items, where a drop checks that
+    // what it writes is still stored (none: no check).
+    QString GroupsTable, ItemsTable;
     bool FirstShow = true;
 
     // Shows the items of a group (a descendant shows all for the root).
@@ -66,7 +69,8 @@ public:
     virtual void miRefreshClick();
     // Whether a drag may drop on the tree there.
     virtual bool tlGroupDragOver(const TreeDropInfo& info);
-    // Grid rows dropped on a group: each one moves into it.
+    // Grid rows dropped on a group: each one moves into it; a group dropped
+    // on another moves under it.
     virtual void tlGroupDragDrop(const TreeDropInfo& info);
     // The focused group changed: its items are shown.
     virtual void tlGroupChangeNode();
@@ -83,6 +87,9 @@ private:
     // The current group's value of a field (case-insensitive name).
     QVariant groupValue(const QString& name) const;
     bool isRootRow(int sourceRow) const;
+    // Whether the group and the items a drop writes are still stored; when
+    // one is gone the user is told and the tree and the list are read again.
+    bool droppedRowsStillStored(qint64 GroupId, const QList<qint64>& Items);
 
     QSplitter* m_sptGroup;
     TreeList* m_tlGroup;

@@ -3,6 +3,7 @@
 #include "controls/ControlTypes.h"
 #include "core/CommandGuard.h"
 #include "core/DataHelpers.h"
+#include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
 #include "core/Sections.h"
@@ -337,15 +338,22 @@ void TfmGroupsTemplate::Refresh()
 
 bool TfmGroupsTemplate::GroupStillStored(qint64 GroupId)
 {
-    SqlQuery group(&GroupsConnection());
-    group.setSql(QStringLiteral("select id from %1 where id = :id").arg(m_rules->GroupsTable));
-    group.paramByName(QStringLiteral("id")).setAsInteger(GroupId);
-    group.open();
-    if (!group.isEmpty())
-        return true;
-    ShowMessageDlg(TranslateText(QStringLiteral("msgGroupDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0);
-    Refresh();
-    return false;
+    return RowsStillStored(GroupsConnection(), m_rules->GroupsTable, {GroupId},
+                           TranslateText(QStringLiteral("msgGroupDeletedMeanwhile")), [this] { Refresh(); });
+}
+
+bool TfmGroupsTemplate::DroppedRecordsStillStored(const QVariantList& Keys)
+{
+    const QString table = GetSectionInfo().TableName;
+    QList<qint64> ids;
+    for (const QVariant& key : Keys)
+        if (hasValue(key))
+            ids << key.toLongLong();
+    // the section reads its list, and with it the tree, again
+    return table.isEmpty()
+           || RowsStillStored(GroupsConnection(), table, ids,
+                              TranslateText(QStringLiteral("msgDroppedRecordsDeletedMeanwhile")),
+                              [this] { m_dispatcher->DispatchEvent(seDataRefresh, QVariant(), nullptr); });
 }
 
 bool TfmGroupsTemplate::Locate(const QString& FieldName, const QVariant& Value)
@@ -803,9 +811,10 @@ bool TfmGroupsTemplate::acceptDrop(const TreeDropInfo& Info) const
 
 void TfmGroupsTemplate::rowsDropped(const TreeDropInfo& Info)
 {
-    // the tree may show a group another user deleted since it was read:
-    // nothing is put into it, nor moved under it
-    if (!acceptDrop(Info) || !GroupStillStored(Info.targetKey.toLongLong()))
+    // the tree may show a group another user deleted since it was read, the
+    // list a record: nothing is put into the group, nor moved under it
+    if (!acceptDrop(Info) || !GroupStillStored(Info.targetKey.toLongLong())
+        || (!Info.fromSelf && !DroppedRecordsStillStored(Info.draggedKeys)))
         return;
     if (Info.fromSelf) {
         const qint64 dragged = rowValue(Info.draggedRow, QStringLiteral("id")).toLongLong();

@@ -72,6 +72,10 @@ public:
     // it meanwhile, the user is told that nothing goes into it and the tree
     // shows the groups as stored.
     bool GroupStillStored(qint64 GroupId);
+    // Whether the records of the section dropped onto a group are all still
+    // stored; when one is gone the user is told so and the section's list and
+    // tree are read again.
+    bool DroppedRecordsStillStored(const QVariantList& Keys);
     void LocateId(qint64 GroupId) override;
     void LocateRoot() override;
 

@@ -385,6 +385,8 @@ void TfmInnerTemplate::HandleEvent(int Code, const QVariant&, QObject* Sender)
 {
     if (Code == seActionClicked)
         ExecuteAction(qobject_cast<TSectionAction*>(Sender));
+    else if (Code == seDataRefresh) // the list as stored now, as F5 reads it
+        RefreshKeepPosition();
 }
 
 void TfmInnerTemplate::ExecuteAction(TSectionAction* Action)

@@ -222,14 +222,23 @@ void TreeList::handleDrop(QDropEvent* event)
     const TreeDropInfo info = dropInfoAt(event->position().toPoint(), event);
     if (!canDrop(info))
         return;
-    if (info.fromSelf && m_autoMove) {
-        try { // a refused post is reported, never thrown into the event loop
-            moveNode(info.draggedRow, info.targetRow);
-        } catch (...) {
-            reportCurrentDataError();
-        }
-    }
-    Q_EMIT dropped(info);
+    // Handled once the drag is over: what the drop writes may ask or tell the
+    // user in a window of its own, and a window shown from inside the drag
+    // leaves the window system's drag unfinished, so that the next drag from
+    // this program ends as soon as it starts.
+    QMetaObject::invokeMethod(
+        this,
+        [this, info] {
+            if (info.fromSelf && m_autoMove) {
+                try { // a refused post is reported, never thrown into the event loop
+                    moveNode(info.draggedRow, info.targetRow);
+                } catch (...) {
+                    reportCurrentDataError();
+                }
+            }
+            Q_EMIT dropped(info);
+        },
+        Qt::QueuedConnection);
 }
 
 bool TreeList::moveNode(int sourceRow, int newParentRow)

@@ -75,6 +75,7 @@ public:
     bool canDrop(const TreeDropInfo& info) const;
 
 Q_SIGNALS:
+    // An accepted drop, once the drag is over (after the automatic move).
     void dropped(const vcrm::TreeDropInfo& info);
 
 protected:
