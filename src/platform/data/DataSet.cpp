@@ -199,6 +199,7 @@ void DataSet::open()
         throw;
     }
     reading.reset();
+    ++m_readCount;
     m_cursor = visibleCount() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = m_cursor < 0;
@@ -268,6 +269,8 @@ void DataSet::refresh()
         throw;
     }
     reading.reset();
+    if (reread)
+        ++m_readCount;
     const int count = visibleCount();
     m_cursor = count == 0 ? -1 : qBound(0, m_cursor, count - 1);
     m_bof = m_cursor <= 0;
