@@ -24,6 +24,7 @@
 #include <QSqlRecord>
 
 #include <iostream>
+#include <optional>
 
 namespace vcrm::test {
 namespace {
@@ -249,7 +250,7 @@ TEST_P(LookupsAddedElsewhere, ANewContactOfACompanyAnotherUserAddedNamesIt)
 {
     addWalkedRecords(false);
     ModalDriver driver(logIn);
-    QString companyShown;
+    std::optional<QString> companyShown; // once the card was met
     bool saved = false;
     driver.onOther = [&](QWidget* window) {
         auto* card = qobject_cast<TfrmContactEdit*>(window);
@@ -282,9 +283,9 @@ TEST_P(LookupsAddedElsewhere, ANewContactOfACompanyAnotherUserAddedNamesIt)
     QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(companies, QStringLiteral("Northwind")); }));
     click(*companies, QStringLiteral("NEWCONTACT"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !companyShown.isEmpty(); })) << driver.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return companyShown.has_value(); })) << driver.messages.join(u'\n').toStdString();
 
-    EXPECT_EQ(companyShown, QStringLiteral("Northwind"));
+    EXPECT_EQ(*companyShown, QStringLiteral("Northwind"));
     EXPECT_TRUE(saved) << driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Contact c join cm_Company o on o.id = c.Company_id "
                                    "where c.Name = 'Anna Berg' and o.Name = 'Northwind'")),
