@@ -134,8 +134,9 @@ protected:
     // The other user adds a row to each table a column of the walked
     // records refers to, and points the records at them; a detail row keeps
     // the record it belongs to, and the task its responsible (the user's
-    // list of tasks shows his own) and its result (none while the task is
-    // not finished).
+    // list of tasks shows his own). His task state is one that finishes a
+    // task: the task has his result. The company's additional field that
+    // names a company names his.
     void pointRecordsElsewhere()
     {
         QStringList walked;
@@ -146,8 +147,7 @@ protected:
             QStringList set;
             for (const auto& [column, to] : references(table)) {
                 if (to == table.toLower() || column.startsWith(QLatin1String("record")) || (detail && walked.contains(to))
-                    || (table == QLatin1String("cm_Task")
-                        && (column == QLatin1String("manager_id") || column == QLatin1String("result_id"))))
+                    || (table == QLatin1String("cm_Task") && column == QLatin1String("manager_id")))
                     continue;
                 QStringList adding;
                 if (const qint64 id = addElsewhere(to, adding))
@@ -156,6 +156,18 @@ protected:
             if (!set.isEmpty())
                 exec(QStringLiteral("update %1 set %2").arg(table, set.join(u',')));
         }
+        exec(QStringLiteral("update cm_TaskState set isFinish = 1, isStart = 0 where id = %1")
+                 .arg(m_added.value(QStringLiteral("cm_taskstate"))));
+        exec(QStringLiteral("insert into cm_CompanyInfo (Subj_id, InfoType_id, IntValue) select c.id, t.id, %1 "
+                            "from cm_Company c, cm_AddInfoType t where c.Name = 'Volga Ltd' and t.Code = 'PRT'")
+                 .arg(m_added.value(QStringLiteral("cm_company"))));
+    }
+
+    // A kind of additional field of the companies that names a company.
+    void addCompanyField()
+    {
+        exec(QStringLiteral("insert into cm_AddInfoType (Code, Name, FieldDataType, SystemDictionary, DataType, IsDefault) "
+                            "values ('PRT', 'Partner', 6, 1, 1, 1)"));
     }
 
     // The lookup boxes of a dialog that hold a value but show no row of it,
@@ -181,6 +193,7 @@ protected:
 // the lists were read shows their names, and stores nothing when confirmed.
 TEST_P(LookupsAddedElsewhere, EveryLookupBoxShowsARowAnotherUserAddedAndOKStoresNothing)
 {
+    addCompanyField();
     addEditedRecords();
     ModalDriver driver(logIn);
     driver.answerShownAgain = true;
@@ -209,6 +222,12 @@ TEST_P(LookupsAddedElsewhere, EveryLookupBoxShowsARowAnotherUserAddedAndOKStores
             && dialog->btnOK()->isEnabled()) {
             const QString name = section + QStringLiteral(": ") + QLatin1String(window->metaObject()->className());
             lookAtBoxes(*dialog, name, blank, shown);
+            // the additional field, and the result of a task of a finishing state
+            for (QComboBox* box : dialog->findChildren<QComboBox*>())
+                if (box->property("typeId").isValid() && box->currentText().startsWith(QLatin1String("Added elsewhere")))
+                    shown << name + QStringLiteral(".additional");
+            if (auto* result = dialog->findChild<QComboBox*>(QStringLiteral("edtResult")); result && !result->isEnabled())
+                blank << name + QStringLiteral(".edtResult disabled");
             QPointer<TfrmEditTemplate> alive(dialog);
             QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
             if (alive && dialog->isVisible()) {
@@ -235,7 +254,8 @@ TEST_P(LookupsAddedElsewhere, EveryLookupBoxShowsARowAnotherUserAddedAndOKStores
               << "\nshown: " << shown.join(u' ').toStdString() << std::endl;
     for (const char* box : {"TfrmCompanyEdit.edtCountry", "TfrmCompanyEdit.edtCity", "TfrmContactEdit.edtCompany",
                             "TfrmContactEdit.edtPosition", "TfrmTaskEdit.", "TfrmSaleEdit.edtCurrency",
-                            "TfrmDocumentEdit.edCompany"})
+                            "TfrmDocumentEdit.edCompany", "TfrmCompanyEdit.additional",
+                            "TfrmTaskEdit.edtResult"})
         EXPECT_FALSE(shown.filter(QString::fromLatin1(box).section(u'.', 0, 0)).filter(
                          QString::fromLatin1(box).section(u'.', 1)).isEmpty())
             << box << " in " << shown.join(u' ').toStdString();

@@ -97,4 +97,13 @@ QVariant lookupRereading(DataSet& list, const QString& keyField, const QVariant&
     return list.lookup(keyField, key, resultField);
 }
 
+bool locateRereading(DataSet& list, const QString& keyField, const QVariant& key)
+{
+    if (!list.isActive() || !key.isValid() || key.isNull())
+        return false;
+    if (list.locate(keyField, key))
+        return true;
+    return rereadLookupFor(list, keyField, key) && list.locate(keyField, key);
+}
+
 } // namespace vcrm

@@ -26,4 +26,9 @@ bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key
 // read again once (rereadLookupFor) when it has no such row; Null when none.
 QVariant lookupRereading(DataSet& list, const QString& keyField, const QVariant& key, const QString& resultField);
 
+// Moves the list's cursor to the row whose `keyField` holds `key`, the list
+// read again once (rereadLookupFor) when it has no such row; false when
+// none.
+bool locateRereading(DataSet& list, const QString& keyField, const QVariant& key);
+
 } // namespace vcrm
