@@ -10,6 +10,7 @@
 
 #include "controls/TWebStyleButton.h"
 #include "customers/TfrmContactEdit.h"
+#include "tasks/TfrmTaskEdit.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "framework/templates/TfmInnerTemplate.h"
@@ -17,7 +18,10 @@
 #include "platform/data/Field.h"
 #include "platform/data/bindings/LookupComboBoxBinding.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPointer>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -135,8 +139,8 @@ protected:
     // records refers to, and points the records at them; a detail row keeps
     // the record it belongs to, and the task its responsible (the user's
     // list of tasks shows his own). His task state is one that finishes a
-    // task: the task has his result. The company's additional field that
-    // names a company names his.
+    // task: the task has his result. The companies' additional field that
+    // names a company names his (whichever company the list stands on).
     void pointRecordsElsewhere()
     {
         QStringList walked;
@@ -159,7 +163,7 @@ protected:
         exec(QStringLiteral("update cm_TaskState set isFinish = 1, isStart = 0 where id = %1")
                  .arg(m_added.value(QStringLiteral("cm_taskstate"))));
         exec(QStringLiteral("insert into cm_CompanyInfo (Subj_id, InfoType_id, IntValue) select c.id, t.id, %1 "
-                            "from cm_Company c, cm_AddInfoType t where c.Name = 'Volga Ltd' and t.Code = 'PRT'")
+                            "from cm_Company c, cm_AddInfoType t where t.Code = 'PRT'")
                  .arg(m_added.value(QStringLiteral("cm_company"))));
     }
 
@@ -310,6 +314,65 @@ TEST_P(LookupsAddedElsewhere, ANewContactOfACompanyAnotherUserAddedNamesIt)
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Contact c join cm_Company o on o.id = c.Company_id "
                                    "where c.Name = 'Anna Berg' and o.Name = 'Northwind'")),
               1);
+}
+
+// A task another user gave a worker he added after the user had confirmed
+// it once (the lists it reads were read then): the user finds it among all
+// users' tasks, opens it with the mouse and confirms it; it is saved as it
+// is, with that responsible.
+TEST_P(LookupsAddedElsewhere, ATaskOfAWorkerAnotherUserAddedIsConfirmedAsItIs)
+{
+    addEditedRecords();
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList faults;
+    int confirmed = 0;
+    driver.onOther = [&](QWidget* window) {
+        auto* card = qobject_cast<TfrmTaskEdit*>(window);
+        if (!card) {
+            dismissWindow(window);
+            return;
+        }
+        QPointer<TfrmTaskEdit> alive(card);
+        QTest::mouseClick(card->btnOK(), Qt::LeftButton);
+        if (alive && card->isVisible()) {
+            faults << QStringLiteral("OK refused: ") + driver.messages.join(u'|');
+            dismissWindow(card);
+        } else {
+            ++confirmed;
+        }
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bTask"))->trigger();
+    auto* tasks = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+    ASSERT_NE(tasks, nullptr);
+    auto* allUsers = tasks->findChild<QCheckBox*>(QStringLiteral("dxAllContact"));
+    ASSERT_NE(allUsers, nullptr);
+    QStyleOptionButton option;
+    option.initFrom(allUsers);
+    QTest::mouseClick(allUsers, Qt::LeftButton, {},
+                      allUsers->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, allUsers).center());
+    const auto confirmTask = [&](int times) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(tasks, QStringLiteral("Call from Volga")); }));
+        QTest::mouseClick(tasks->btnEdit(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return confirmed == times || !faults.isEmpty(); }));
+    };
+    confirmTask(1);
+    exec(QStringLiteral("insert into cm_Contact (Name, IsWorker) values ('Added elsewhere worker', 1)"));
+    const qint64 worker = count(QStringLiteral("select max(id) from cm_Contact"));
+    exec(QStringLiteral("update cm_Task set Manager_ID = %1").arg(worker));
+    const QMap<QString, QStringList> before = everyRow();
+    QTest::mouseClick(tasks->btnRefresh(), Qt::LeftButton);
+    confirmTask(2);
+
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    // but the rights the program gives the responsible at each save
+    const QString givenHim = QStringLiteral("|Contact_id=%1|").arg(worker);
+    for (const QString& change : differences(before, everyRow()))
+        EXPECT_TRUE(change.startsWith(QLatin1String("cm_adm")) && change.contains(givenHim, Qt::CaseInsensitive))
+            << change.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Task where Manager_ID = %1").arg(worker)), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, LookupsAddedElsewhere, ::testing::Values(int(Dictionary::English)),
