@@ -756,6 +756,18 @@ void DataSet::beforeLeavingRecord()
     }
 }
 
+bool DataSet::hasEditingDetail() const
+{
+    for (const QPointer<DataSource>& source : m_sources) {
+        if (!source || source->dataSet() != this || !source->isEnabled())
+            continue;
+        for (const QPointer<DataSet>& detail : source->m_details)
+            if (detail && detail->masterSource() == source && (detail->isEditing() || detail->hasEditingDetail()))
+                return true;
+    }
+    return false;
+}
+
 void DataSet::linkSource(DataSource* source)
 {
     std::erase_if(m_sources, [](const QPointer<DataSource>& s) { return s.isNull(); });

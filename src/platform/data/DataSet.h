@@ -119,6 +119,9 @@ public:
     // Posts a changed pending edit, cancels an unchanged one; the details
     // linked through a DataSource do so first (see beforeLeavingRecord).
     void checkBrowseMode();
+    // Whether a detail linked through a DataSource of this dataset (or a
+    // detail of it) is being edited: what reads the rows again would post it.
+    bool hasEditingDetail() const;
 
     // --- search. keyFields are ';'-separated, keyValues one value or a
     // QVariantList with one value per key field.

@@ -50,7 +50,7 @@ bool lacks(const DataSet& list, const QString& keyField, const QVariant& key)
 bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key)
 {
     if (!key.isValid() || key.isNull() || list.state() != DataSet::State::Browse || !list.refreshRereads()
-        || !list.findField(keyField))
+        || list.hasEditingDetail() || !list.findField(keyField))
         return false;
     RereadState& state = stateOf(list);
     if (state.readCount != list.readCount()) { // read again since: every key is looked for anew

@@ -13,7 +13,8 @@ class DataSet;
 // to be read again for it, once.
 //
 // Reads `list` again when it has no row whose `keyField` holds `key`: only an
-// open list that reads its rows from the database and is not being edited,
+// open list that reads its rows from the database and is not being edited
+// (nor a detail of it, which the read would post),
 // never while this very read is going on (its views, shown again, ask too),
 // and not for a key it still lacked after a read (a row the user may not
 // read, a deleted one) until the list is read again for another reason. The

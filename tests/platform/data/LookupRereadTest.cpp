@@ -132,6 +132,15 @@ TEST(LookupReread, AKeyStillMissingIsNotReadAgainFor)
     MemTable memory;
     memory.createDataSet({{"id", FieldType::Integer}, {"Name", FieldType::String}});
     EXPECT_FALSE(rereadLookupFor(memory, "id", 999));
+    // nor one whose detail is being edited: the read would post it
+    DataSource ofCompanies(&fx.companies);
+    MemTable detail;
+    detail.createDataSet({{"Company_id", FieldType::Integer}});
+    detail.setMasterSource(&ofCompanies);
+    detail.append();
+    EXPECT_FALSE(rereadLookupFor(fx.companies, "id", 998));
+    detail.cancel();
+    EXPECT_TRUE(rereadLookupFor(fx.companies, "id", 998));
     EXPECT_TRUE(fx.errors.isEmpty()) << fx.errors.join(u'\n').toStdString();
 }
 
