@@ -14,13 +14,12 @@ class DataSet;
 //
 // Reads `list` again when it has no row whose `keyField` holds `key`: only an
 // open list that reads its rows from the database and is not being edited
-// (nor a detail of it, which the read would post),
-// never while this very read is going on (its views, shown again, ask too),
-// and not for a key it still lacked after a read (a row the user may not
-// read, a deleted one) until the list is read again for another reason. The
-// cursor stays on its row. A failed read is reported as the data layer's
-// errors are and leaves the list as it was. True when the list was read
-// again.
+// (nor a detail of it, which the read would post), never while this very
+// read is going on (its views, shown again, ask too), and not for a key it
+// still lacked after a read (a row the user may not read, a deleted one)
+// until the list is read again for another reason. The cursor stays on its
+// row. A failed read is reported as the data layer's errors are and leaves
+// the list as it was. True when the list was read again.
 bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key);
 
 // The `resultField` of the list's row whose `keyField` holds `key`, the list

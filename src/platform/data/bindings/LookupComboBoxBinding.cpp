@@ -2,9 +2,9 @@
 
 #include "platform/data/DataErrorReporter.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldValue.h"
-#include "platform/data/DataSource.h"
 #include "platform/data/LookupReread.h"
 
 #include <QAbstractListModel>
