@@ -11,6 +11,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/LookupReread.h"
 #include "platform/data/MoneyField.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/bindings/LookupComboBoxBinding.h"
@@ -321,7 +322,8 @@ void TfrmSaleEdit::Recalculate()
     const Field& taxId = row.fieldByName(QStringLiteral("Tax_id"));
     if (!taxId.isNull() && dmSales) {
         ClientDataSet& taxes = dmSales->cdTax();
-        if (taxes.isActive() && taxes.locate(QStringLiteral("id"), taxId.value())) {
+        // a tax another user added after the list was read is found too
+        if (locateRereading(taxes, QStringLiteral("id"), taxId.value())) {
             in.HasTax = true;
             in.TaxPercent = FieldAsMoney(taxes.fieldByName(QStringLiteral("PercentAmount")));
             in.TaxFixed = FieldAsMoney(taxes.fieldByName(QStringLiteral("FixedAmount")));

@@ -11,6 +11,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/LookupReread.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/bindings/LookupComboBoxBinding.h"
 #include "platform/data/bindings/PlainTextEditBinding.h"
@@ -463,7 +464,7 @@ void TfrmTaskEdit::TaskStateChange(bool UserAction)
     DataSet& d = *row();
     ClientDataSet& states = dmTask->cdTaskState();
     const Field& state = d.fieldByName(QStringLiteral("TaskState_ID"));
-    const bool found = !state.isNull() && states.isActive() && states.locate(QStringLiteral("ID"), state.value());
+    const bool found = !state.isNull() && locateRereading(states, QStringLiteral("ID"), state.value());
     bool finishing = false;
     if (found) {
         d.fieldByName(QStringLiteral("StateName")).setValue(states.fieldByName(QStringLiteral("Name")).value());
@@ -678,7 +679,8 @@ void TfrmTaskEdit::PrepareEditor()
 
     ClientDataSet& states = dmTask->cdTaskState();
     const Field& state = d->fieldByName(QStringLiteral("TaskState_ID"));
-    const bool stateFound = !state.isNull() && states.locate(QStringLiteral("ID"), state.value());
+    // a state another user added after the list was read is found too
+    const bool stateFound = !state.isNull() && locateRereading(states, QStringLiteral("ID"), state.value());
     WasFinished = stateFound && idOf(states.fieldByName(QStringLiteral("isFinish"))) == 1;
     enableResult(WasFinished);
 
@@ -868,7 +870,7 @@ bool TfrmTaskEdit::ValidateAndStore()
         ClientDataSet& workers = dmMain->cdWorkerLookup();
         if (!workers.isActive())
             workers.open();
-        if (!workers.locate(QStringLiteral("ID"), manager.value())) {
+        if (!locateRereading(workers, QStringLiteral("ID"), manager.value())) { // a worker added meanwhile too
             warn("msgTaskResponsibleMustBeUser");
             return false;
         }
@@ -919,7 +921,7 @@ void TfrmTaskEdit::FinishEditing()
     if (d && d->isActive() && !d->isEmpty()) {
         const Field& state = d->fieldByName(QStringLiteral("TaskState_ID"));
         ClientDataSet& states = dmTask->cdTaskState();
-        finishing = !state.isNull() && states.locate(QStringLiteral("ID"), state.value())
+        finishing = !state.isNull() && locateRereading(states, QStringLiteral("ID"), state.value())
             && idOf(states.fieldByName(QStringLiteral("isFinish"))) == 1;
     }
     JustFinished = finishing && !WasFinished;

@@ -4,6 +4,7 @@
 #include "core/TdmConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/LookupReread.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 
@@ -65,14 +66,26 @@ void FillAddInfoLookup(QComboBox* Combo, int FieldDataType, int CustomDictionary
     Combo->blockSignals(blocked);
 }
 
+int FindAddInfoLookupItem(QComboBox* Combo, int FieldDataType, int CustomDictionary, int SystemDictionary, qint64 Id)
+{
+    const int at = Combo->findData(Id);
+    if (at >= 0 || FieldDataType != 6)
+        return at;
+    DataSet* list = systemList(SystemDictionary);
+    if (!list || !list->findField(QStringLiteral("Name")) || !rereadLookupFor(*list, QStringLiteral("id"), Id))
+        return at;
+    FillAddInfoLookup(Combo, FieldDataType, CustomDictionary, SystemDictionary);
+    return Combo->findData(Id);
+}
+
 QString SystemLookupName(int SystemDictionary, const QVariant& Id)
 {
     if (!Id.isValid() || Id.isNull())
         return QString();
-    const DataSet* list = systemList(SystemDictionary);
+    DataSet* list = systemList(SystemDictionary);
     if (!list || !list->findField(QStringLiteral("id")) || !list->findField(QStringLiteral("Name")))
         return QString();
-    return list->lookup(QStringLiteral("id"), Id, QStringLiteral("Name")).toString();
+    return lookupRereading(*list, QStringLiteral("id"), Id, QStringLiteral("Name")).toString();
 }
 
 } // namespace vcrm

@@ -16,8 +16,12 @@ QList<QPair<QString, qint64>> AddInfoLookupItems(int FieldDataType, int CustomDi
 // Fills a pick list with an empty first item and the choices, keeping the
 // chosen id when it is still there.
 void FillAddInfoLookup(QComboBox* Combo, int FieldDataType, int CustomDictionary, int SystemDictionary);
-// The name of row `Id` of a system dictionary's lookup list, empty when
-// there is none.
+// The item of `Id` in a pick list FillAddInfoLookup filled, -1 when none:
+// a system dictionary's list that lacks it (a row another user added after
+// the list was read) is read again once and the pick list filled again.
+int FindAddInfoLookupItem(QComboBox* Combo, int FieldDataType, int CustomDictionary, int SystemDictionary, qint64 Id);
+// The name of row `Id` of a system dictionary's lookup list (read again once
+// when it lacks the row), empty when there is none.
 QString SystemLookupName(int SystemDictionary, const QVariant& Id);
 
 } // namespace vcrm

@@ -568,7 +568,15 @@ void TfrmAddInfoEdit::loadEditor()
     case 3: m_float->setValue(null ? 0.0 : v.toDouble()); break;
     case 4: m_date->setDate(null ? kNoDate : v.toDateTime().date()); break;
     case 5:
-    case 6: m_lookup->setCurrentIndex(null ? 0 : std::max(0, m_lookup->findData(v.toLongLong()))); break;
+    case 6:
+        m_lookup->setCurrentIndex(
+            null ? 0
+                 : std::max(0, FindAddInfoLookupItem(
+                                   m_lookup, type,
+                                   static_cast<int>(row->fieldByName(QStringLiteral("CustomDictionary_id")).asInteger()),
+                                   static_cast<int>(row->fieldByName(QStringLiteral("SystemDictionary")).asInteger()),
+                                   v.toLongLong())));
+        break;
     default: break;
     }
 }

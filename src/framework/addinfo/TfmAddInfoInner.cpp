@@ -508,7 +508,10 @@ void TfmAddInfoInner::setEditorValue(size_t index, const QVariant& value)
     else if (auto* e = qobject_cast<QDateEdit*>(editor))
         e->setDate(null ? kNoDate : value.toDateTime().date());
     else if (auto* e = qobject_cast<QComboBox*>(editor)) {
-        const int at = null ? 0 : e->findData(value.toLongLong());
+        const AddInfoField& field = m_fields[index];
+        const int at = null ? 0
+                            : FindAddInfoLookupItem(e, field.fieldDataType, field.customDictionary,
+                                                    field.systemDictionary, value.toLongLong());
         if (at < 0)
             throw Error(TranslateText(QStringLiteral("msgCantSetValueForAttribute \"%s\"")).replace(QStringLiteral("%s"), m_fields[index].name));
         e->setCurrentIndex(at);

@@ -199,6 +199,7 @@ void DataSet::open()
         throw;
     }
     reading.reset();
+    ++m_readCount;
     m_cursor = visibleCount() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = m_cursor < 0;
@@ -268,6 +269,8 @@ void DataSet::refresh()
         throw;
     }
     reading.reset();
+    if (reread)
+        ++m_readCount;
     const int count = visibleCount();
     m_cursor = count == 0 ? -1 : qBound(0, m_cursor, count - 1);
     m_bof = m_cursor <= 0;
@@ -751,6 +754,18 @@ void DataSet::beforeLeavingRecord()
         if (source && source->dataSet() == this)
             source->checkDetailsBrowseMode();
     }
+}
+
+bool DataSet::hasEditingDetail() const
+{
+    for (const QPointer<DataSource>& source : m_sources) {
+        if (!source || source->dataSet() != this || !source->isEnabled())
+            continue;
+        for (const QPointer<DataSet>& detail : source->m_details)
+            if (detail && detail->masterSource() == source && (detail->isEditing() || detail->hasEditingDetail()))
+                return true;
+    }
+    return false;
 }
 
 void DataSet::linkSource(DataSource* source)

@@ -61,6 +61,12 @@ public:
     // Reads the rows again and keeps the cursor on the same position; a
     // memory table keeps its rows and applies calculations and filter again.
     void refresh();
+    // Whether refresh() reads the rows from their source again (false for a
+    // memory table, whose rows are its data).
+    bool refreshRereads() const { return rereadsRows(); }
+    // How many times the rows were read from their source: each open, and
+    // each refresh that read them again; a failed read does not count.
+    quint64 readCount() const { return m_readCount; }
     // False for datasets whose rows cannot be changed (a plain query).
     bool canModify() const { return m_canModify; }
 
@@ -113,6 +119,9 @@ public:
     // Posts a changed pending edit, cancels an unchanged one; the details
     // linked through a DataSource do so first (see beforeLeavingRecord).
     void checkBrowseMode();
+    // Whether a detail linked through a DataSource of this dataset (or a
+    // detail of it) is being edited: what reads the rows again would post it.
+    bool hasEditingDetail() const;
 
     // --- search. keyFields are ';'-separated, keyValues one value or a
     // QVariantList with one value per key field.
@@ -345,6 +354,7 @@ private:
     bool m_viewActive = false;
 
     State m_state = State::Inactive;
+    quint64 m_readCount = 0;
     int m_cursor = -1; // visible position of the current row, -1 when none
     bool m_bof = true;
     bool m_eof = true;

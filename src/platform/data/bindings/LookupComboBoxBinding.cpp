@@ -2,12 +2,15 @@
 
 #include "platform/data/DataErrorReporter.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldValue.h"
+#include "platform/data/LookupReread.h"
 
 #include <QAbstractListModel>
 #include <QComboBox>
 #include <QListView>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 namespace vcrm {
@@ -130,6 +133,10 @@ LookupComboBoxBinding::LookupComboBoxBinding(QComboBox* editor, DataSource* sour
 
 void LookupComboBoxBinding::reloadItems()
 {
+    // the list itself changed (read again, a row written): the value is shown
+    // among the rows it has now, without reading it again for the value
+    const bool listChanging = sender() && sender() == m_lookup;
+    const QScopedValueRollback<bool> changing(m_listChanging, m_listChanging || listChanging);
     try { // also a slot
         const QSignalBlocker blocker(m_edit);
         m_model->reload();
@@ -146,8 +153,26 @@ void LookupComboBoxBinding::reloadItems()
 
 void LookupComboBoxBinding::showValue(const Field* field)
 {
+    int row = -1;
+    if (field && !field->isNull()) {
+        row = m_model->rowOfKey(field->dataType(), field->storedValue());
+        // a row another user added after the list was read: the list is read
+        // again once (not the record's own dataset, whose fields a read makes anew)
+        const DataSource* source = dataSource();
+        if (row < 0 && m_lookup && !m_listChanging && (!source || source->dataSet() != m_lookup)) {
+            const FieldType type = field->dataType();
+            const QVariant stored = field->storedValue();
+            if (rereadLookupFor(*m_lookup, m_keyField, field->value())) {
+                // the items follow the rows read at once, but not while the
+                // list's notifications are held back
+                if (m_model->rowCount() != m_lookup->recordCount())
+                    m_model->reload();
+                row = m_model->rowOfKey(type, stored);
+            }
+        }
+    }
     const QSignalBlocker blocker(m_edit);
-    m_edit->setCurrentIndex(field && !field->isNull() ? m_model->rowOfKey(field->dataType(), field->storedValue()) : -1);
+    m_edit->setCurrentIndex(row);
 }
 
 } // namespace vcrm

@@ -16,7 +16,8 @@ class LookupListModel;
 // chosen row's key field into the bound field (a company name shown, its id
 // stored). The list follows the lookup dataset's rows: the box reads them
 // where they are (a list of a million companies costs no copy), and measures
-// its width on its first rows only.
+// its width on its first rows only. A value the list lacks (a row another
+// user added after the list was read) has the list read again once.
 class LookupComboBoxBinding : public FieldBinding
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ private:
     LookupListModel* m_model;     // owned by the box
     QString m_keyField;
     QString m_listField;
+    bool m_listChanging = false; // the items are filled again as the list changed
 };
 
 } // namespace vcrm

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace vcrm {
+
+class DataSet;
+
+// A lookup list (companies, countries, workers) is read once and kept: it
+// follows this program's own writes, not other users'. A record may name a
+// row another user added since; what shows the record's value asks the list
+// to be read again for it, once.
+//
+// Reads `list` again when it has no row whose `keyField` holds `key`: only an
+// open list that reads its rows from the database and is not being edited
+// (nor a detail of it, which the read would post), never while this very
+// read is going on (its views, shown again, ask too), and not for a key it
+// still lacked after a read (a row the user may not read, a deleted one)
+// until the list is read again for another reason. The cursor stays on its
+// row. A failed read is reported as the data layer's errors are and leaves
+// the list as it was. True when the list was read again.
+bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key);
+
+// The `resultField` of the list's row whose `keyField` holds `key`, the list
+// read again once (rereadLookupFor) when it has no such row; Null when none.
+QVariant lookupRereading(DataSet& list, const QString& keyField, const QVariant& key, const QString& resultField);
+
+// Moves the list's cursor to the row whose `keyField` holds `key`, the list
+// read again once (rereadLookupFor) when it has no such row; false when
+// none.
+bool locateRereading(DataSet& list, const QString& keyField, const QVariant& key);
+
+} // namespace vcrm
