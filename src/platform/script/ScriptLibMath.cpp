@@ -15,7 +15,7 @@ namespace {
 
 using A = Value*;
 
-[[noreturn]] void invalidOp()
+[[noreturn]] void invalidFloatOp()
 {
     raise(QStringLiteral("EInvalidOp"), TranslateText(QStringLiteral("Invalid floating point operation")));
 }
@@ -43,7 +43,7 @@ double real(const Value& v)
 {
     const double d = toDouble(v);
     if (std::isnan(d))
-        invalidOp();
+        invalidFloatOp();
     return d;
 }
 
@@ -51,7 +51,7 @@ qint64 toInt64(double d)
 {
     // beyond Int64 the conversion has no answer
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
-        invalidOp();
+        invalidFloatOp();
     return qint64(d);
 }
 
@@ -117,7 +117,7 @@ Value sqrtFn(Interp&, A a, int)
 {
     const double d = real(a[0]);
     if (d < 0)
-        invalidOp();
+        invalidFloatOp();
     return Value(std::sqrt(d));
 }
 
@@ -131,7 +131,7 @@ Value powerFn(Interp&, A a, int)
         raise(QStringLiteral("EZeroDivide"), TranslateText(QStringLiteral("Floating point division by zero")));
     const double r = std::pow(base, exponent);
     if (std::isnan(r))
-        invalidOp();
+        invalidFloatOp();
     if (std::isinf(r))
         raise(QStringLiteral("EOverflow"), TranslateText(QStringLiteral("Floating point overflow")));
     return Value(r);
@@ -149,7 +149,7 @@ Value lnFn(Interp&, A a, int)
 {
     const double d = real(a[0]);
     if (d <= 0)
-        invalidOp();
+        invalidFloatOp();
     return Value(std::log(d));
 }
 
