@@ -38,6 +38,7 @@
 #include <QSqlRecord>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <functional>
