@@ -9,7 +9,6 @@
 #include "ProgramWalk.h"
 #include "StarterProgram.h"
 
-#include "controls/TWebStyleButton.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/addinfo/TfmAddInfoInner.h"
 #include "framework/dictionaries/TdictTemplate.h"
@@ -315,30 +314,6 @@ protected:
                 faults << QStringLiteral("%1 stored \"%2\" in %3, \"%4\" typed")
                               .arg(where, q.value(0).toString(), t.column, t.shown);
         }
-    }
-
-    // The walk: every edit dialog met as clickEditButtons meets it goes to `onDialog`.
-    void walkEditDialogs(ModalDriver& driver, const std::function<void(TfrmEditTemplate&, const QString&)>& onDialog)
-    {
-        QString section;
-        driver.onOther = [&](QWidget* window) {
-            if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
-                section = dictionary->windowTitle();
-                auto* edit = dictionary->findChild<TWebStyleButton*>(QStringLiteral("btnEdit"));
-                if (edit && edit->isVisible() && edit->isEnabled())
-                    QTest::mouseClick(edit, Qt::LeftButton);
-            }
-            auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
-            DataSet* data = dialog ? dialog->MainDataSet() : nullptr;
-            if (dialog && data && data->state() == DataSet::State::Edit)
-                onDialog(*dialog, section + QStringLiteral(": ") + QLatin1String(window->metaObject()->className()));
-            if (window->isVisible())
-                dismissWindow(window);
-        };
-        clickEditButtons([&](QWidget* edit, const QString& where) {
-            section = where;
-            QTest::mouseClick(edit, Qt::LeftButton);
-        });
     }
 };
 

@@ -8,7 +8,6 @@
 #include "ProgramWalk.h"
 #include "StarterProgram.h"
 
-#include "controls/TWebStyleButton.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "platform/data/DataSet.h"
@@ -143,54 +142,30 @@ TEST_P(SecondTablesMeanwhile, ACardConfirmedWithOnlyItsNameChangedKeepsWhatAnoth
     Connection other; // the other workstation
     other.open(m_db.connectionString());
     QStringList confirmed;
-    QString section;
-    driver.onOther = [&](QWidget* window) {
-        // a dictionary of the main menu: its first row edited
-        if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
-            section = dictionary->windowTitle();
-            auto* edit = dictionary->findChild<TWebStyleButton*>(QStringLiteral("btnEdit"));
-            changeElsewhere(other, 1);
-            if (edit && edit->isVisible() && edit->isEnabled())
-                QTest::mouseClick(edit, Qt::LeftButton);
-        }
-        auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
-        DataSet* data = dialog ? dialog->MainDataSet() : nullptr;
-        QWidget* name = dialog && data && data->state() == DataSet::State::Edit ? nameBox(*dialog) : nullptr;
-        if (name) {
-            // the other user changes them again while the dialog is open
-            changeElsewhere(other, 2);
-            // a word added at the end of the name
-            QWidget* typed = qobject_cast<QPlainTextEdit*>(name) ? static_cast<QPlainTextEdit*>(name)->viewport() : name;
-            QTest::mouseClick(typed, Qt::LeftButton, {}, QPoint(typed->width() - 4, typed->height() / 2));
-            QTest::keyClick(name, Qt::Key_End, Qt::ControlModifier);
-            QTest::keyClicks(name, QStringLiteral(" 2"));
-            QPointer<TfrmEditTemplate> alive(dialog);
-            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
-            if (!alive || !dialog->isVisible())
-                confirmed << section + QStringLiteral(": ") + QLatin1String(window->metaObject()->className());
-        }
-        if (window->isVisible())
-            dismissWindow(window);
+    const auto confirmWithNameChanged = [&](TfrmEditTemplate& dialog, const QString& where) {
+        QWidget* name = nameBox(dialog);
+        if (!name)
+            return;
+        // the other user changes them again while the dialog is open
+        changeElsewhere(other, 2);
+        // a word added at the end of the name
+        QWidget* typed = qobject_cast<QPlainTextEdit*>(name) ? static_cast<QPlainTextEdit*>(name)->viewport() : name;
+        QTest::mouseClick(typed, Qt::LeftButton, {}, QPoint(typed->width() - 4, typed->height() / 2));
+        QTest::keyClick(name, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(name, QStringLiteral(" 2"));
+        QPointer<TfrmEditTemplate> alive(&dialog);
+        QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+        if (!alive || !dialog.isVisible())
+            confirmed << where;
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
 
     // every section's card and detail rows, then the dictionaries, each
-    // opened after the other user's change
-    clickEditButtons([&](QWidget* edit, const QString& where) {
-        section = where;
-        changeElsewhere(other, 1);
-        QTest::mouseClick(edit, Qt::LeftButton);
-    });
-    // the mail rules, from the action of the section that offers them
-    for (const QString& button : sectionOpenerButtons()) {
-        frmMain->sectionButton(button)->trigger();
-        auto* inner = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
-        if (inner && action(*inner, QStringLiteral("RULES"))) {
-            click(*inner, QStringLiteral("RULES"));
-            break;
-        }
-    }
+    // opened after the other user's change; then the mail rules, from the
+    // action of the section that offers them
+    walkEditDialogs(driver, confirmWithNameChanged, [&] { changeElsewhere(other, 1); });
+    EXPECT_TRUE(clickSectionAction(QStringLiteral("RULES")));
 
     std::cout << "confirmed: " << confirmed.join(u' ').toStdString() << std::endl;
     for (const char* dialog : {"vcrm::TfrmCompanyEdit", "vcrm::TfrmContactEdit", "vcrm::TfrmTaskEdit",
