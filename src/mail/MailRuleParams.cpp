@@ -53,7 +53,7 @@ bool TRuleParams::CheckActions() const
 }
 
 void StoreRuleDetails(TdmEmail& module, qint64 ruleId, const TRuleParams& params, bool withConditions,
-                      const QMap<int, QString>& read)
+                      const std::optional<QMap<int, QString>>& read)
 {
     // what each detail is to hold now; absent: no row
     QMap<int, QString> wanted;
@@ -66,19 +66,25 @@ void StoreRuleDetails(TdmEmail& module, qint64 ruleId, const TRuleParams& params
     QList<int> changed;
     for (const int code : {RuleItem::To, RuleItem::Copy, RuleItem::From, RuleItem::Subject, RuleItem::Body,
                            RuleItem::ForwardTo})
-        if (wanted.contains(code) != read.contains(code) || wanted.value(code) != read.value(code))
+        if (!read || wanted.contains(code) != read->contains(code) || wanted.value(code) != read->value(code))
             changed << code;
     if (changed.isEmpty())
         return;
+    if (!read) { // nothing read (a new rule, a copy): its details are these alone
+        module.ResetRules.paramByName(QStringLiteral("R_ID")).setAsInteger(ruleId);
+        module.ResetRules.execSql();
+    }
     SqlQuery& drop = module.ResetRuleDetail;
     DataSet& details = module.cdMailRuleDetails;
     details.close();
     module.qrMailRuleDetails.paramByName(QStringLiteral("R_id")).setAsInteger(ruleId);
     details.open();
     for (const int code : changed) {
-        drop.paramByName(QStringLiteral("R_ID")).setAsInteger(ruleId);
-        drop.paramByName(QStringLiteral("T")).setAsInteger(code);
-        drop.execSql();
+        if (read) {
+            drop.paramByName(QStringLiteral("R_ID")).setAsInteger(ruleId);
+            drop.paramByName(QStringLiteral("T")).setAsInteger(code);
+            drop.execSql();
+        }
         if (!wanted.contains(code))
             continue;
         details.append();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vcrm {
 
 class TdmEmail;
@@ -57,11 +59,12 @@ struct TRuleParams
 // value (To, Copy, From, Subject, Body in that order) and, when the forward
 // action is ticked, its address list. `withConditions` false stores no
 // condition (a rule for every message). `read` holds the rule's details as
-// they were when the editor read them, by exectype (empty for a new rule):
-// only the details that differ from them are written, so that a detail the
-// user left alone is never written back over another user's change. Runs
-// in the caller's transaction; throws Error.
+// they were when the editor read them, by exectype: only the details that
+// differ from them are written, so that a detail the user left alone is
+// never written back over another user's change. Without (a new rule, a
+// copy) the rule's details are replaced whole. Runs in the caller's
+// transaction; throws Error.
 void StoreRuleDetails(TdmEmail& module, qint64 ruleId, const TRuleParams& params, bool withConditions,
-                      const QMap<int, QString>& read);
+                      const std::optional<QMap<int, QString>>& read);
 
 } // namespace vcrm

@@ -155,6 +155,7 @@ public:
     SqlQuery DeleteExternAttach; // :MsgID
     SqlQuery ResetMessageParts;  // :MessageID
     SqlQuery ResetRecipients;    // :MessageID
+    SqlQuery ResetRules;         // :R_ID
     SqlQuery ResetRuleDetail;    // :R_ID, :T (its exectype)
     SqlQuery LinkSubjByEmail;    // :msg, :email (contacts by either address)
     SqlQuery cmdUpdateDefaultAccount;

@@ -373,7 +373,7 @@ void TfrmEmailRulesEdit::SaveRuleDetails(qint64 RuleId)
 {
     if (dmEmail)
         StoreRuleDetails(*dmEmail, RuleId, Params(), m_rbFilteredMessages->isChecked(),
-                         RuleId == m_readRule ? m_readDetails : QMap<int, QString>());
+                         RuleId > 0 && RuleId == m_readRule ? std::optional(m_readDetails) : std::nullopt);
 }
 
 void TfrmEmailRulesEdit::done(int result)
