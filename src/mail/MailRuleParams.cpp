@@ -52,27 +52,47 @@ bool TRuleParams::CheckActions() const
     return any;
 }
 
-void StoreRuleDetails(TdmEmail& module, qint64 ruleId, const TRuleParams& params, bool withConditions)
+void StoreRuleDetails(TdmEmail& module, qint64 ruleId, const TRuleParams& params, bool withConditions,
+                      const std::optional<QMap<int, QString>>& read)
 {
-    module.ResetRules.paramByName(QStringLiteral("R_ID")).setAsInteger(ruleId);
-    module.ResetRules.execSql();
+    // what each detail is to hold now; absent: no row
+    QMap<int, QString> wanted;
+    if (withConditions)
+        for (const int code : {RuleItem::To, RuleItem::Copy, RuleItem::From, RuleItem::Subject, RuleItem::Body})
+            if (params.isSet(code))
+                wanted.insert(code, params.value(code));
+    if (params.checked.contains(RuleItem::ForwardTo) && params.isSet(RuleItem::ForwardTo))
+        wanted.insert(RuleItem::ForwardTo, params.value(RuleItem::ForwardTo));
+    QList<int> changed;
+    for (const int code : {RuleItem::To, RuleItem::Copy, RuleItem::From, RuleItem::Subject, RuleItem::Body,
+                           RuleItem::ForwardTo})
+        if (!read || wanted.contains(code) != read->contains(code) || wanted.value(code) != read->value(code))
+            changed << code;
+    if (changed.isEmpty())
+        return;
+    if (!read) { // nothing read (a new rule, a copy): its details are these alone
+        module.ResetRules.paramByName(QStringLiteral("R_ID")).setAsInteger(ruleId);
+        module.ResetRules.execSql();
+    }
+    SqlQuery& drop = module.ResetRuleDetail;
     DataSet& details = module.cdMailRuleDetails;
     details.close();
     module.qrMailRuleDetails.paramByName(QStringLiteral("R_id")).setAsInteger(ruleId);
     details.open();
-    const auto addRow = [&](int code) {
+    for (const int code : changed) {
+        if (read) {
+            drop.paramByName(QStringLiteral("R_ID")).setAsInteger(ruleId);
+            drop.paramByName(QStringLiteral("T")).setAsInteger(code);
+            drop.execSql();
+        }
+        if (!wanted.contains(code))
+            continue;
         details.append();
         details.fieldByName(QStringLiteral("rule_id")).setValue(ruleId);
         details.fieldByName(QStringLiteral("exectype")).setValue(code);
-        details.fieldByName(QStringLiteral("pattern")).setValue(params.value(code));
+        details.fieldByName(QStringLiteral("pattern")).setValue(wanted.value(code));
         details.post();
-    };
-    if (withConditions)
-        for (const int code : {RuleItem::To, RuleItem::Copy, RuleItem::From, RuleItem::Subject, RuleItem::Body})
-            if (params.isSet(code))
-                addRow(code);
-    if (params.checked.contains(RuleItem::ForwardTo) && params.isSet(RuleItem::ForwardTo))
-        addRow(RuleItem::ForwardTo);
+    }
     details.close();
 }
 

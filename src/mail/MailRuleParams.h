@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vcrm {
 
 class TdmEmail;
@@ -53,11 +55,16 @@ struct TRuleParams
     bool CheckActions() const;
 };
 
-// Replaces the detail rows of a rule by the pattern conditions that have a
+// Stores as the detail rows of a rule the pattern conditions that have a
 // value (To, Copy, From, Subject, Body in that order) and, when the forward
 // action is ticked, its address list. `withConditions` false stores no
-// condition (a rule for every message). Runs in the caller's transaction;
-// throws Error.
-void StoreRuleDetails(TdmEmail& module, qint64 ruleId, const TRuleParams& params, bool withConditions);
+// condition (a rule for every message). `read` holds the rule's details as
+// they were when the editor read them, by exectype: only the details that
+// differ from them are written, so that a detail the user left alone is
+// never written back over another user's change. Without (a new rule, a
+// copy) the rule's details are replaced whole. Runs in the caller's
+// transaction; throws Error.
+void StoreRuleDetails(TdmEmail& module, qint64 ruleId, const TRuleParams& params, bool withConditions,
+                      const std::optional<QMap<int, QString>>& read);
 
 } // namespace vcrm

@@ -101,6 +101,7 @@ void TdictEmailRules::resetEditor()
     editor->rbMakeAction()->setChecked(true);
     editor->ClearActions();
     editor->FolderId = editor->TemplateId = editor->AccountId = 0;
+    editor->ReadDetails(0);
 }
 
 void TdictEmailRules::InitParamControls()
@@ -123,6 +124,7 @@ void TdictEmailRules::InitParamControls()
         return f.isNull() ? qint64(0) : f.asInteger();
     };
     const qint64 ruleId = id("id");
+    editor->ReadDetails(ruleId);
     if (id("isentire") == 0) {
         editor->rbFilteredMessages()->setChecked(true);
         editor->LoadConditions(ruleId, id("account_id") > 0 ? text("AccountName") : QString());

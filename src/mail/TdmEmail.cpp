@@ -94,7 +94,7 @@ TdmEmail::TdmEmail(Connection& connection, PasswordStore* passwords, QObject* pa
       qrMailTemplate(&connection), qrMailTemplateGroup(&connection), qrTemplateContentParts(&connection),
       qrMailRules(&connection), qrMailRuleDetails(&connection), InsertFile(&connection),
       DeleteExternAttach(&connection), ResetMessageParts(&connection), ResetRecipients(&connection),
-      ResetRules(&connection), LinkSubjByEmail(&connection), cmdUpdateDefaultAccount(&connection),
+      ResetRules(&connection), ResetRuleDetail(&connection), LinkSubjByEmail(&connection), cmdUpdateDefaultAccount(&connection),
       RefreshExternAttach(&connection), RefreshIssued(&connection), DragAndDrop(&connection),
       m_connection(connection), m_passwords(passwords),
       m_sessionPasswords(std::make_unique<MemoryPasswordStore>())
@@ -211,6 +211,7 @@ TdmEmail::TdmEmail(Connection& connection, PasswordStore* passwords, QObject* pa
     ResetRecipients.setSql(QStringLiteral(
         "DELETE FROM cm_MailMessageRecipient WHERE cm_MailMessageRecipient.mailmessage_id = :MessageID"));
     ResetRules.setSql(QStringLiteral("DELETE FROM cm_MailRuleDetails WHERE rule_id = :R_ID"));
+    ResetRuleDetail.setSql(QStringLiteral("DELETE FROM cm_MailRuleDetails WHERE rule_id = :R_ID AND exectype = :T"));
     // Addresses compare trimmed and without regard to case, as mail addresses do.
     LinkSubjByEmail.setSql(QStringLiteral(
         "INSERT INTO cm_ContactInMessage (Subj_id, Message_id) SELECT c.id, :msg FROM cm_Contact c "

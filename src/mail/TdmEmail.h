@@ -156,6 +156,7 @@ public:
     SqlQuery ResetMessageParts;  // :MessageID
     SqlQuery ResetRecipients;    // :MessageID
     SqlQuery ResetRules;         // :R_ID
+    SqlQuery ResetRuleDetail;    // :R_ID, :T (its exectype)
     SqlQuery LinkSubjByEmail;    // :msg, :email (contacts by either address)
     SqlQuery cmdUpdateDefaultAccount;
     // --- commands whose text their users set

@@ -208,6 +208,12 @@ QMap<int, QString> TfrmEmailRulesEdit::storedDetails(qint64 ruleId)
     return details;
 }
 
+void TfrmEmailRulesEdit::ReadDetails(qint64 RuleId)
+{
+    m_readRule = RuleId;
+    m_readDetails = RuleId > 0 ? storedDetails(RuleId) : QMap<int, QString>();
+}
+
 void TfrmEmailRulesEdit::LoadConditions(qint64 RuleId, const QString& AccountName)
 {
     const QMap<int, QString> details = storedDetails(RuleId);
@@ -366,7 +372,8 @@ void TfrmEmailRulesEdit::btnOKClick()
 void TfrmEmailRulesEdit::SaveRuleDetails(qint64 RuleId)
 {
     if (dmEmail)
-        StoreRuleDetails(*dmEmail, RuleId, Params(), m_rbFilteredMessages->isChecked());
+        StoreRuleDetails(*dmEmail, RuleId, Params(), m_rbFilteredMessages->isChecked(),
+                         RuleId > 0 && RuleId == m_readRule ? std::optional(m_readDetails) : std::nullopt);
 }
 
 void TfrmEmailRulesEdit::done(int result)

@@ -45,6 +45,9 @@ public:
     qint64 TemplateId = 0;
     qint64 AccountId = 0;
 
+    // Keeps the rule's detail rows as they are now (none for 0): its save
+    // writes only the details that differ from them.
+    void ReadDetails(qint64 RuleId);
     // Every condition back to unset.
     void ClearConditions();
     // Every action back to unset and unticked.
@@ -92,6 +95,8 @@ private:
     QCheckBox* m_rbStopProcessRules = nullptr;
     TfrmRulePatternEdit* m_patternEditor = nullptr; // child
     TfrmRuleGroupEdit* m_groupPicker = nullptr;     // child
+    qint64 m_readRule = 0;            // the rule whose details were read
+    QMap<int, QString> m_readDetails; // its details then, by exectype
 };
 
 } // namespace vcrm

@@ -698,8 +698,11 @@ void TdmTask::buildDictionaries()
         DataChain& chain = add(latin(l.name), latin(l.sql));
         WriterHooks hooks;
         if (QLatin1String(l.name) == QLatin1String("TaskState")) {
-            hooks.AfterSave = [this](DataSet&, bool) { emit taskStatesChanged(); };
-            hooks.AfterDelete = [this](DataSet&) { emit taskStatesChanged(); };
+            // told once the row is posted or gone: a listener reads the
+            // states through this very list, which is still in the middle
+            // of its post (or delete) while the row is written
+            chain.cd->setAfterPost([this](DataSet&) { emit taskStatesChanged(); });
+            chain.cd->setAfterDelete([this](DataSet&) { emit taskStatesChanged(); });
             chain.cd->setOnNewRecord([](DataSet& d) {
                 d.fieldByName(QStringLiteral("isFinish")).setAsInteger(0);
                 d.fieldByName(QStringLiteral("isStart")).setAsInteger(0);

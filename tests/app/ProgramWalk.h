@@ -21,6 +21,7 @@
 #include "core/Sections.h"
 #include "core/TdmModify.h"
 #include "framework/groups/TfmGroupsTemplate.h"
+#include "framework/dictionaries/TdictTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/filter/FilterBox.h"
@@ -492,6 +493,58 @@ protected:
                             "select id, (select min(id) from cm_SaleStage), '%1 00:00:00', '%1 00:00:00' from cm_Sale")
                  .arg(today));
     }
+
+    // Every section's, detail page's and dictionary's edit dialog, opened with
+    // the mouse on the record its window lists: each met while it edits
+    // that record goes to `onDialog` with where it was met (then, left
+    // open, it is cancelled); `beforeOpening` runs before each edit button
+    // is clicked. The driver keeps answering so after the walk (a dialog
+    // opened by a section's action goes to `onDialog` too).
+    void walkEditDialogs(ModalDriver& driver, const std::function<void(TfrmEditTemplate&, const QString&)>& onDialog,
+                         const std::function<void()>& beforeOpening = {})
+    {
+        driver.onOther = [this, onDialog, beforeOpening](QWidget* window) {
+            // a dictionary of the main menu: its first row edited
+            if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
+                m_walkedWhere = dictionary->windowTitle();
+                auto* edit = dictionary->findChild<QAbstractButton*>(QStringLiteral("btnEdit"));
+                if (beforeOpening)
+                    beforeOpening();
+                if (edit && edit->isVisible() && edit->isEnabled())
+                    QTest::mouseClick(edit, Qt::LeftButton);
+            }
+            auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
+            DataSet* data = dialog ? dialog->MainDataSet() : nullptr;
+            if (dialog && data && data->state() == DataSet::State::Edit)
+                onDialog(*dialog, m_walkedWhere + QStringLiteral(": ") + QLatin1String(window->metaObject()->className()));
+            if (window->isVisible())
+                dismissWindow(window);
+        };
+        clickEditButtons([&](QWidget* edit, const QString& where) {
+            m_walkedWhere = where;
+            if (beforeOpening)
+                beforeOpening();
+            QTest::mouseClick(edit, Qt::LeftButton);
+        });
+    }
+
+    // Opens, with a click on its link, the action of the first section that
+    // offers it; false when none does.
+    bool clickSectionAction(const QString& code)
+    {
+        for (const QString& button : sectionOpenerButtons()) {
+            frmMain->sectionButton(button)->trigger();
+            auto* inner = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+            if (inner && action(*inner, code)) {
+                m_walkedWhere = button + u'.' + code;
+                click(*inner, code);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QString m_walkedWhere; // the section, page or dictionary the walk is in
 
     // The walk with only the edit dialogs a section shows as its card where
     // it stands (a campaign's), each given to `visitCard` there.

@@ -16,6 +16,7 @@
 #include "platform/i18n/Dictionary.h"
 #include "platform/store/Registry.h"
 #include "platform/util/PasswordHash.h"
+#include "shell/ProgramBody.h"
 #include "shell/StarterData.h"
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"

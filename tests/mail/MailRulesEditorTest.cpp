@@ -506,6 +506,60 @@ TEST_F(MailRulesEditor, FlagsLeftEmptyStayEmpty)
     EXPECT_EQ(ruleRow(rule), stored);
 }
 
+// Another instance changes a detail of a rule while the editor is open on
+// it; the user changes the rule's name, another condition or the forward
+// list, and confirms: the details he left alone keep the other user's
+// change, and his own change is stored.
+TEST_F(MailRulesEditor, ADetailAnotherUserChangedMeanwhileStaysWhenTheUserChangedAnother)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(TfrmEmailRulesEdit&)> change;
+        QStringList stored;
+    } cases[] = {
+        {"the name", [](TfrmEmailRulesEdit& e) { QTest::keyClicks(e.edtName(), QStringLiteral(" 2")); },
+         {"3=client", "4=receipt", "8=a@example.net"}},
+        {"the From condition", [](TfrmEmailRulesEdit& e) { patterns(e, e.edtConditions(), RuleItem::From, {"supplier"}); },
+         {"3=supplier", "4=receipt", "8=a@example.net"}},
+        {"the forward list",
+         [](TfrmEmailRulesEdit& e) { patterns(e, e.edtActions(), RuleItem::ForwardTo, {"b@example.net"}); },
+         {"3=client", "4=receipt", "8=b@example.net"}},
+    };
+    // a rule for each case, listed when the rules window opens
+    QList<qint64> rules;
+    for (const auto& c : cases) {
+        const qint64 rule = addRule(c.name, rules.size() + 1);
+        exec(QStringLiteral("update cm_MailRule set isentire = 0 where id = %1").arg(rule));
+        for (const auto& [code, pattern] : {std::pair{RuleItem::From, "client"}, std::pair{RuleItem::Subject, "invoice"},
+                                            std::pair{RuleItem::ForwardTo, "a@example.net"}})
+            exec(QStringLiteral("insert into cm_MailRuleDetails (rule_id, exectype, pattern) values (%1, %2, '%3')")
+                     .arg(rule)
+                     .arg(code)
+                     .arg(QLatin1String(pattern)));
+        rules << rule;
+    }
+    Connection other; // another workstation on the same database
+    other.open(m_db.connectionString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 rule = rules.at(int(&c - cases));
+        inRules([&](TdictEmailRules& window, TfrmEmailRulesEdit& e) {
+            ASSERT_TRUE(window.MainDataSet()->locate(QStringLiteral("id"), rule));
+            EXPECT_TRUE(inEditor(window, window.btnEdit(), e, [&] {
+                EXPECT_EQ(e.edtConditions()->value(RuleItem::Subject), QStringLiteral("invoice"));
+                other.execute(QStringLiteral("update cm_MailRuleDetails set pattern = 'receipt' "
+                                             "where rule_id = %1 and exectype = %2")
+                                  .arg(rule)
+                                  .arg(RuleItem::Subject));
+                c.change(e);
+                QTest::mouseClick(e.btnOK(), Qt::LeftButton);
+            }));
+        });
+        EXPECT_EQ(details(rule), c.stored);
+    }
+}
+
 // A rule made in the editor is what the next receive run applies: the
 // invoice is filed into the rule's group, the dropped message is fetched,
 // registered and not stored, the rest goes to the Inbox.

@@ -424,33 +424,40 @@ void TfmAddInfoInner::BuildFieldEditors()
 QWidget* TfmAddInfoInner::addEditor(const AddInfoField& field)
 {
     QWidget* editor = nullptr;
-    const auto changed = [this, typeId = field.typeId] {
-        if (m_loading || !OnValueChanged)
-            return;
-        for (const TAddInfoRecord& r : m_names)
-            if (r.TypeId == typeId && !r.IsCaption) {
-                OnValueChanged(r.Name);
+    const auto changedOf = [this, typeId = field.typeId](QWidget* box) {
+        return [this, typeId, box] {
+            if (m_loading || !OnValueChanged)
                 return;
-            }
+            // the user's change (a keystroke, a date handed over as he
+            // leaves): the script that answers it keeps out of this box
+            QWidget* changing = m_scriptWriting ? m_userChanging.data() : box;
+            const QPointer<QWidget> was = std::exchange(m_userChanging, changing);
+            const auto done = qScopeGuard([&] { m_userChanging = was; });
+            for (const TAddInfoRecord& r : m_names)
+                if (r.TypeId == typeId && !r.IsCaption) {
+                    OnValueChanged(r.Name);
+                    return;
+                }
+        };
     };
     switch (field.fieldDataType) {
     case 1: {
         auto* e = new QLineEdit(m_content);
         e->setMaxLength(kAddInfoTextSize);
-        connect(e, &QLineEdit::textChanged, this, changed);
+        connect(e, &QLineEdit::textChanged, this, changedOf(e));
         editor = e;
         break;
     }
     case 2: {
         auto* e = new QSpinBox(m_content);
         e->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-        connect(e, &QSpinBox::valueChanged, this, changed);
+        connect(e, &QSpinBox::valueChanged, this, changedOf(e));
         editor = e;
         break;
     }
     case 3: {
         auto* e = new AddInfoNumberBox(m_content);
-        connect(e, &QDoubleSpinBox::valueChanged, this, changed);
+        connect(e, &QDoubleSpinBox::valueChanged, this, changedOf(e));
         editor = e;
         break;
     }
@@ -459,7 +466,7 @@ QWidget* TfmAddInfoInner::addEditor(const AddInfoField& field)
         e->setCalendarPopup(true);
         e->setMinimumDate(kNoDate);
         e->setSpecialValueText(QStringLiteral(" "));
-        connect(e, &QDateEdit::dateChanged, this, changed);
+        connect(e, &QDateEdit::dateChanged, this, changedOf(e));
         editor = e;
         break;
     }
@@ -468,7 +475,7 @@ QWidget* TfmAddInfoInner::addEditor(const AddInfoField& field)
         auto* e = new QComboBox(m_content);
         // the values of its user dictionary, or the rows of its system dictionary
         FillAddInfoLookup(e, field.fieldDataType, field.customDictionary, field.systemDictionary);
-        connect(e, &QComboBox::currentIndexChanged, this, changed);
+        connect(e, &QComboBox::currentIndexChanged, this, changedOf(e));
         editor = e;
         break;
     }
@@ -625,6 +632,11 @@ void TfmAddInfoInner::SetFieldValue(const QString& Code, const QVariant& Value)
         // a script writes only what the user may write
         if (!m_fields[i].canWrite())
             throw Error(TranslateText(QStringLiteral("msgCantWriteAttribute"), m_fields[i].name));
+        // a box being typed keeps the user's text: his value is the one stored
+        if (m_editors[i] == m_userChanging)
+            return;
+        const bool writing = std::exchange(m_scriptWriting, true);
+        const auto done = qScopeGuard([&] { m_scriptWriting = writing; });
         setEditorValue(i, Value);
         return;
     }

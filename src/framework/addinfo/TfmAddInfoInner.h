@@ -131,6 +131,8 @@ private:
 
     qint64 m_subjId = 0;
     bool m_loading = true;
+    bool m_scriptWriting = false;       // a script's value going into a box
+    QPointer<QWidget> m_userChanging;   // the box whose change by the user is being answered
     bool m_subjectTypeEditable = true;
     QLabel* m_typeLabel = nullptr;
     // the first column of the form the rows line up with (none: not lined up)

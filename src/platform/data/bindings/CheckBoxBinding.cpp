@@ -10,7 +10,10 @@ CheckBoxBinding::CheckBoxBinding(QCheckBox* editor, DataSource* source, const QS
     : FieldBinding(editor, source, fieldName)
     , m_edit(editor)
 {
-    connect(editor, &QCheckBox::clicked, this, [this](bool checked) { writeValue(checked); });
+    connect(editor, &QCheckBox::clicked, this, [this](bool checked) {
+        typingStarted();
+        writeValue(checked);
+    });
     refresh();
 }
 

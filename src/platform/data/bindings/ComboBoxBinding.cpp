@@ -12,6 +12,7 @@ ComboBoxBinding::ComboBoxBinding(QComboBox* editor, DataSource* source, const QS
     , m_edit(editor)
 {
     connect(editor, &QComboBox::activated, this, [this](int index) {
+        typingStarted();
         const QVariant data = m_edit->itemData(index);
         writeValue(data.isValid() ? data : QVariant(m_edit->itemText(index)));
     });

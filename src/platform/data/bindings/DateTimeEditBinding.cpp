@@ -31,6 +31,7 @@ DateTimeEditBinding::DateTimeEditBinding(QDateTimeEdit* editor, DataSource* sour
     connect(editor, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
         if (isShowing())
             return;
+        typingStarted();
         if (value == m_edit->minimumDateTime()) {
             writeValue(QVariant());
         } else if (!showsTime(m_edit)) {
@@ -41,6 +42,7 @@ DateTimeEditBinding::DateTimeEditBinding(QDateTimeEdit* editor, DataSource* sour
             writeValue(value);
         }
     });
+    connect(editor, &QDateTimeEdit::editingFinished, this, [this] { typingEnded(); });
     m_edit->installEventFilter(this);
     if (m_edit->calendarPopup() && showsDate(m_edit)) {
         if (QCalendarWidget* calendar = m_edit->calendarWidget()) {

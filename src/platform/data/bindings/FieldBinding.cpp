@@ -5,8 +5,12 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 
-#include <QFocusEvent>
+#include "platform/data/bindings/TypingWatch.h"
+
+#include <QMetaProperty>
 #include <QWidget>
+
+#include <utility>
 
 namespace vcrm {
 
@@ -21,7 +25,8 @@ FieldBinding::FieldBinding(QWidget* editor, DataSource* source, const QString& f
         connect(source, &DataSource::dataSetChanged, this, &FieldBinding::onDataSetChanged);
         connect(source, &DataSource::fieldChanged, this, &FieldBinding::onFieldChanged);
     }
-    editor->installEventFilter(this);
+    m_typing = new TypingWatch(editor);
+    connect(m_typing, &TypingWatch::ended, this, &FieldBinding::onTypingEnded);
 }
 
 FieldBinding::~FieldBinding() = default;
@@ -59,67 +64,101 @@ void FieldBinding::refresh()
 void FieldBinding::onFieldChanged(int index)
 {
     const Field* f = field();
-    if (!m_writing && !m_typing && f && (index < 0 || f->index() == index))
+    if (!m_writing && !isTyping() && f && (index < 0 || f->index() == index))
         refresh();
 }
 
 void FieldBinding::onDataSetChanged()
 {
-    if (!m_typing)
+    if (!isTyping())
         refresh();
+}
+
+bool FieldBinding::isTyping() const
+{
+    return m_typing->isTyping();
 }
 
 void FieldBinding::typingStarted()
 {
-    if (!m_showing && m_editor->hasFocus())
-        m_typing = true;
+    if (m_showing)
+        return;
+    m_userChange = true;
+    m_typing->userChanged();
 }
 
 void FieldBinding::typingEnded()
 {
-    if (!m_typing)
-        return;
-    m_typing = false;
-    refresh(); // what the field holds now, in the field's own form
+    m_typing->end();
 }
 
-bool FieldBinding::eventFilter(QObject* watched, QEvent* event)
+QVariant FieldBinding::shown() const
 {
-    // a message or a popup over the dialog does not end the typing: the
-    // user comes back to the text as it was
-    if (watched == m_editor && event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            typingEnded();
-    } else if (watched == m_editor && event->type() == QEvent::Hide) {
-        typingEnded(); // a dialog closed while typed into, kept for the next record
+    const QMetaProperty property = m_editor->metaObject()->userProperty();
+    return property.isValid() ? property.read(m_editor) : QVariant();
+}
+
+void FieldBinding::onTypingEnded()
+{
+    const std::optional<QVariant> typed = std::exchange(m_typed, std::nullopt);
+    const QVariant wasShown = shown();
+    refresh(); // what the field holds now, in the field's own form
+    if (typed && shown() != wasShown)
+        keepTyped(*typed);
+}
+
+void FieldBinding::keepTyped(const QVariant& typed)
+{
+    // the field was written over in answer to the user's change (a script,
+    // a recalculation): what he saw in the box to the last is what he
+    // typed, and that is what the record keeps
+    try {
+        Field* f = field();
+        if (!f || !f->dataSet().isEditing() || f->value() == typed)
+            return;
+        m_writing = true;
+        f->setValue(typed);
+    } catch (...) {
+        reportCurrentDataError();
     }
-    return QObject::eventFilter(watched, event);
+    m_writing = false;
+    refresh();
 }
 
 void FieldBinding::writeValue(const QVariant& value)
 {
     if (m_showing || m_writing)
         return;
+    const bool byUser = std::exchange(m_userChange, false);
     m_writing = true;
     bool written = false;
+    QVariant stored;
     try {
         Field* f = field();
         if (f) {
             DataSet& ds = f->dataSet();
             if (!ds.isEditing())
                 ds.edit();
-            ds.fieldByName(m_fieldName).setValue(value); // edit() may have rebuilt nothing, but stay safe
+            Field& target = ds.fieldByName(m_fieldName); // edit() may have rebuilt nothing, but stay safe
+            target.setValue(value);
+            stored = target.value();
+            if (isTyping())
+                m_typed = stored;
             written = true;
         }
     } catch (...) {
         reportCurrentDataError();
     }
     m_writing = false;
-    if (written)
-        Q_EMIT valueWritten();
-    else
+    if (!written) {
         refresh(); // show what the field really holds
+        return;
+    }
+    Q_EMIT valueWritten();
+    // a value handed over as the user leaves the box (a typed date) is his
+    // last word as much as a keystroke is
+    if (byUser && !isTyping())
+        keepTyped(stored);
 }
 
 } // namespace vcrm

@@ -43,8 +43,10 @@ LineEditBinding::LineEditBinding(QLineEdit* editor, DataSource* source, const QS
     });
     connect(editor, &QLineEdit::editingFinished, this, [this] {
         const Field* f = field();
-        if (f && isDateTimeType(f->dataType()) && m_edit->text() != f->asString())
+        if (f && isDateTimeType(f->dataType()) && m_edit->text() != f->asString()) {
+            typingStarted();
             writeValue(m_edit->text().trimmed().isEmpty() ? QVariant() : QVariant(m_edit->text()));
+        }
         typingEnded();
     });
     refresh();

@@ -122,7 +122,10 @@ LookupComboBoxBinding::LookupComboBoxBinding(QComboBox* editor, DataSource* sour
         editor->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         editor->setMinimumContentsLength(0);
     }
-    connect(editor, &QComboBox::activated, this, [this](int index) { writeValue(m_edit->itemData(index)); });
+    connect(editor, &QComboBox::activated, this, [this](int index) {
+        typingStarted();
+        writeValue(m_edit->itemData(index));
+    });
     if (lookup) {
         connect(lookup, &DataSet::rowsReset, this, &LookupComboBoxBinding::reloadItems);
         connect(lookup, &DataSet::rowRemoved, this, &LookupComboBoxBinding::reloadItems);
