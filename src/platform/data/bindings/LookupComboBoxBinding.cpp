@@ -140,6 +140,8 @@ void LookupComboBoxBinding::reloadItems()
     // among the rows it has now, without reading it again for the value
     const bool listChanging = sender() && sender() == m_lookup;
     const QScopedValueRollback<bool> changing(m_listChanging, m_listChanging || listChanging);
+    // the row the user is choosing stays his while the list is read again
+    const QVariant chosen = isTyping() ? m_edit->currentData() : QVariant();
     try { // also a slot
         const QSignalBlocker blocker(m_edit);
         m_model->reload();
@@ -148,6 +150,10 @@ void LookupComboBoxBinding::reloadItems()
         for (int row = 0; row < qMin(m_model->rowCount(), kMeasuredItems); ++row)
             chars = qMax(chars, int(m_model->data(m_model->index(row, 0), Qt::DisplayRole).toString().size()));
         m_edit->setMinimumContentsLength(qMin(chars, 40));
+        if (chosen.isValid()) {
+            m_edit->setCurrentIndex(m_edit->findData(chosen));
+            return;
+        }
     } catch (...) {
         reportCurrentDataError();
     }
