@@ -15,6 +15,7 @@ class DataGrid;
 class DataSet;
 class Field;
 class IAddInfoFrame;
+class ReferenceDeletedMeanwhile;
 class TfrmEditTemplate;
 
 // The Add/Edit/Copy/Delete cycle of every list: a grid (or tree list) over a
@@ -43,6 +44,15 @@ bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
 // puts back, before each write, what the dialog may not change. True when
 // the row was written; the row is not cancelled here.
 bool ShowModalPosting(TfrmEditTemplate& EditForm, DataSet& Data, const EditNotify& BeforePost = {});
+
+// Tells the user that the save of Data's row in Form was refused for a
+// record the row refers to that another user deleted (Gone), and what that
+// means for the dialog. A value the user chose in it (a box of the dialog
+// edits the column): he chooses another, the dialog stays open (false).
+// The record the row belongs to: the row cannot be saved anywhere, the
+// pending row is cancelled and the lists are told the record is gone, and
+// the dialog is to close as cancelled (true).
+bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, const QWidget& Form);
 
 // Posts the row with the additional values the user changed in `values`
 // (may be null), in the record's one transaction: both are saved or
