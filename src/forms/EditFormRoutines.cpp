@@ -216,8 +216,12 @@ bool setEditorReadOnly(QWidget* control, bool readOnly)
 
 } // namespace
 
-bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, const QWidget& Form)
+bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, QWidget& Form)
 {
+    // the lists that show the record read their rows again once the dialog
+    // is done: while it is open, its row may be one of theirs
+    if (dmModify)
+        RunWhenWindowFree(dmModify, [table = Gone.Table, id = Gone.Id] { dmModify->RecordGone(table, id); });
     if (editorOf(Form, Data, Gone.Column)) {
         const Field* field = Data.findField(Gone.Column);
         warn(TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile"),
@@ -225,13 +229,8 @@ bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, con
         return false;
     }
     warn(TranslateText(QStringLiteral("msgOwnerDeletedMeanwhile"), Gone.Caption));
-    // nothing of it is kept: the row goes, and the lists that show the
-    // record read their rows again once the dialog is closed
+    // nothing of it is kept: the row cannot be saved anywhere
     cancelPending(Data);
-    if (dmModify)
-        QMetaObject::invokeMethod(
-            dmModify, [table = Gone.Table, id = Gone.Id] { if (dmModify) dmModify->RecordGone(table, id); },
-            Qt::QueuedConnection);
     return true;
 }
 

@@ -50,9 +50,9 @@ bool ShowModalPosting(TfrmEditTemplate& EditForm, DataSet& Data, const EditNotif
 // means for the dialog. A value the user chose in it (a box of the dialog
 // edits the column): he chooses another, the dialog stays open (false).
 // The record the row belongs to: the row cannot be saved anywhere, the
-// pending row is cancelled and the lists are told the record is gone, and
-// the dialog is to close as cancelled (true).
-bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, const QWidget& Form);
+// pending row is cancelled, and the dialog is to close as cancelled (true).
+// Either way the lists are told the record is gone once the dialog closes.
+bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, QWidget& Form);
 
 // Posts the row with the additional values the user changed in `values`
 // (may be null), in the record's one transaction: both are saved or
