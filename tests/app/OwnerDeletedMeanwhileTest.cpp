@@ -18,6 +18,7 @@
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "products/TfrmProductPriceEdit.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -251,6 +252,82 @@ TEST_P(OwnerDeletedMeanwhile, AnAddDialogWhoseRecordAnotherUserDeletedSaysSoStor
         EXPECT_FALSE(walked.filter(QLatin1String(dialog)).isEmpty()) << dialog << " in " << walked.join(u' ').toStdString();
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults in " << walked.size() << " dialogs:\n"
                                   << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// A price of a product: the user chooses a price type, another user
+// deletes that type, OK: he is told the value chosen in the type's box is
+// gone, nothing is stored and the dialog stays open; he chooses another type
+// and OK stores the price with it.
+TEST_P(OwnerDeletedMeanwhile, AChosenValueAnotherUserDeletedIsSaidAndAnotherCanBeChosen)
+{
+    addEditedRecords();
+    exec(QStringLiteral("insert into cm_PriceType (Name) values ('Walked wholesale')"));
+    exec(QStringLiteral("insert into cm_PriceType (Name) values ('Walked retail')"));
+    const QString chosenGone =
+        TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+    const qint64 prices = count(QStringLiteral("select count(*) from cm_ProductPrice"));
+    ModalDriver driver(logIn);
+    driver.giveUpMs = 120000;
+    bool met = false;
+    driver.onOther = [&](QWidget* window) {
+        auto* dialog = qobject_cast<TfrmProductPriceEdit*>(window);
+        if (!dialog) {
+            dismissWindow(window);
+            return;
+        }
+        met = true;
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QComboBox* type = dialog->edtPriceType;
+        const auto choose = [&](const QString& name) {
+            type->setFocus(Qt::TabFocusReason);
+            for (int step = 0; step < type->count() && type->currentText() != name; ++step)
+                QTest::keyClick(type, type->findText(name) > type->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+            ASSERT_EQ(type->currentText(), name);
+        };
+        choose(QStringLiteral("Walked wholesale"));
+        fillAsUser(*dialog);
+        QString error;
+        ASSERT_TRUE(deleteElsewhere(QStringLiteral("cm_PriceType"),
+                                    count(QStringLiteral("select id from cm_PriceType where Name = 'Walked wholesale'")), error))
+            << error.toStdString();
+        const QMap<QString, QStringList> before = everyRow();
+        int said = int(driver.messages.size());
+        QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+        ASSERT_EQ(driver.messages.size(), said + 1) << driver.messages.mid(said).join(u'|').toStdString();
+        EXPECT_TRUE(driver.messages.last().startsWith(chosenGone)) << driver.messages.last().toStdString();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(differences(before, everyRow()).isEmpty()) << differences(before, everyRow()).join(u'\n').toStdString();
+        // another type, and the price is stored with it
+        choose(QStringLiteral("Walked retail"));
+        said = int(driver.messages.size());
+        QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible()) << driver.messages.mid(said).join(u'|').toStdString();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    // the section whose list shows the product and has a page of its prices
+    QAbstractButton* add = nullptr;
+    for (const QString& button : sectionOpenerButtons()) {
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        TWebPageControl* details = section ? sectionDetails(section) : nullptr;
+        auto* page = details ? details->findChild<TWebTabSheet*>(QStringLiteral("tsPrices")) : nullptr;
+        if (!page || !clickListRow(section, QStringLiteral("Pump")))
+            continue;
+        details->setActivePage(page);
+        add = page->findChild<QAbstractButton*>(QStringLiteral("btnAddPrice"));
+        break;
+    }
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }));
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_TRUE(met);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ProductPrice p join cm_PriceType t on t.id = p.PriceType_id "
+                                   "where t.Name = 'Walked retail'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ProductPrice")), prices + 1);
     EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
