@@ -1,7 +1,5 @@
 #include "framework/templates/TfmInnerTemplate.h"
 
-#include "core/TdmModify.h"
-
 #include "controls/DrawnIcons.h"
 #include "controls/TWebStyleButton.h"
 #include "core/services/IMainWindow.h"
@@ -18,6 +16,7 @@
 #include "framework/TSectionScriptCaller.h"
 #include "core/TdmAddInfo.h"
 #include "core/TdmAdmin.h"
+#include "core/TdmModify.h"
 #include "forms/TfrmEditTemplate.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
