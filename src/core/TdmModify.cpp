@@ -21,6 +21,7 @@
 #include "platform/util/Error.h"
 #include "platform/util/Refusal.h"
 #include "platform/util/TextLength.h"
+#include "platform/widgets/DialogInProgress.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -238,7 +239,10 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
         if (refused) {
             // a record the row refers to was deleted after the row was
             // begun (by another user): said by its name, not as a refusal
-            if (std::optional<ReferenceDeletedMeanwhile> gone = missingReference(c, TableName, fields))
+            QList<Reference> values;
+            for (const Field* f : fields)
+                values.append({f->fieldName(), f->value()});
+            if (std::optional<ReferenceDeletedMeanwhile> gone = missingReference(c, TableName, values))
                 throw *gone;
             throw *refused;
         }
@@ -642,8 +646,22 @@ void TdmModify::RecordGone(const QString& TableName, qint64 Id)
     Q_EMIT recordGone(TableName, Id);
 }
 
+void TdmModify::WriteReferring(const QString& TableName, const QList<Reference>& Values,
+                               const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const DatabaseError& error) {
+        if (error.kind() != DatabaseError::Kind::Reference)
+            throw;
+        if (std::optional<ReferenceDeletedMeanwhile> gone = missingReference(connection(), TableName, Values))
+            throw *gone;
+        throw;
+    }
+}
+
 std::optional<ReferenceDeletedMeanwhile> TdmModify::missingReference(Connection& connection, const QString& table,
-                                                                     const QList<Field*>& fields)
+                                                                     const QList<Reference>& values)
 {
     if (m_keysConnection != &connection) {
         m_foreignKeys.clear();
@@ -665,10 +683,10 @@ std::optional<ReferenceDeletedMeanwhile> TdmModify::missingReference(Connection&
     }
     const QHash<QString, std::pair<QString, QString>>& references = m_foreignKeys[key];
     const SqlDialect& dialect = connection.dialect();
-    for (const Field* f : fields) {
-        const auto reference = references.constFind(f->fieldName().toLower());
+    for (const auto& [name, value] : values) {
+        const auto reference = references.constFind(name.toLower());
         bool number = false;
-        const qint64 id = f->isNull() ? 0 : f->value().toLongLong(&number);
+        const qint64 id = value.isNull() ? 0 : value.toLongLong(&number);
         if (reference == references.cend() || !number)
             continue;
         const auto& [target, column] = *reference;
@@ -682,14 +700,17 @@ std::optional<ReferenceDeletedMeanwhile> TdmModify::missingReference(Connection&
             continue;
         // what the user calls it: the column's name in his language, else
         // the section the table holds, else the table
-        QString caption = TranslateText(f->fieldName());
-        if (caption == f->fieldName()) {
+        QString caption = TranslateText(name);
+        if (caption == name) {
             caption = target;
             for (const TSectionInfo& section : Sections)
                 if (section.TableName.compare(target, Qt::CaseInsensitive) == 0 && !section.Caption.isEmpty())
                     caption = section.Caption;
         }
-        return ReferenceDeletedMeanwhile(f->fieldName(), target, id, caption);
+        // the lists that show it read their rows again once the window that
+        // wrote the row is done: while it is open, its row may be theirs
+        RunWhenWindowFree(this, [this, target = target, id] { RecordGone(target, id); });
+        return ReferenceDeletedMeanwhile(name, target, id, caption);
     }
     return std::nullopt;
 }
@@ -766,6 +787,15 @@ void TdmModify::notifyUpdate(const QString& table, int action, qint64 id)
                               .arg(table, QString::number(action), QString::number(id), errorText(error)));
         }
     });
+}
+
+void WriteReferring(const QString& TableName, const QList<TdmModify::Reference>& Values,
+                    const std::function<void()>& write)
+{
+    if (dmModify)
+        dmModify->WriteReferring(TableName, Values, write);
+    else
+        write();
 }
 
 QString ChangedFieldText(const Field& field)

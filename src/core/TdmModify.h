@@ -162,6 +162,14 @@ public:
     // Tells the program's lists that the record Id of TableName is found
     // gone (another user deleted it): recordGone.
     void RecordGone(const QString& TableName, qint64 Id);
+    // The column of a row and the id it refers to.
+    using Reference = std::pair<QString, QVariant>;
+    // Runs `write`, which writes rows of TableName with statements of its
+    // own (links a command adds), whose references are Values. When the
+    // database refuses them for a reference to a record that is gone, throws
+    // ReferenceDeletedMeanwhile naming it, as SaveRecord does; any other
+    // failure passes as it is.
+    void WriteReferring(const QString& TableName, const QList<Reference>& Values, const std::function<void()>& write);
     // Writes the changed written fields of DataSet's row (being edited) read
     // from TableName over the values they held when read, as SaveRecord
     // does, inside the transaction open now, and asks nothing: false with
@@ -199,11 +207,12 @@ private:
     // differently; true when nothing differs (the row is then written as is).
     bool readConflict(const QString& table, qint64 id, const QList<Field*>& fields, const QList<QVariant>& expected,
                       RowConflict& conflict);
-    // After the database refused the row for a reference: the record one of
-    // its written columns refers to that is not stored (any more); nothing
-    // when every one is there.
+    // After the database refused a row for a reference: the record one of
+    // its columns (`values`) refers to that is not stored (any more);
+    // nothing when every one is there.
+    // The lists hear of it once the window is free.
     std::optional<ReferenceDeletedMeanwhile> missingReference(Connection& connection, const QString& table,
-                                                              const QList<Field*>& fields);
+                                                              const QList<Reference>& values);
     // The question about a row changed meanwhile; the answer's modal result.
     int askAboutConflict(const QString& table, const RowConflict& conflict);
     void notifyUpdate(const QString& table, int action, qint64 id);
@@ -235,6 +244,10 @@ private:
 // The program's one instance, set by the program body (and by test fixtures).
 extern TdmModify* dmModify;
 
+// TdmModify::WriteReferring through the program's writer; without one
+// (a tool that writes no lists) `write` runs as it is.
+void WriteReferring(const QString& TableName, const QList<TdmModify::Reference>& Values,
+                    const std::function<void()>& write);
 // Empty when the field's old value equals its value; otherwise the
 // translated field name, " (", the name, ") = ", the value's text and CR LF.
 QString ChangedFieldText(const Field& field);

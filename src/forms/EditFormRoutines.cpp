@@ -218,10 +218,6 @@ bool setEditorReadOnly(QWidget* control, bool readOnly)
 
 bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, QWidget& Form)
 {
-    // the lists that show the record read their rows again once the dialog
-    // is done: while it is open, its row may be one of theirs
-    if (dmModify)
-        RunWhenWindowFree(dmModify, [table = Gone.Table, id = Gone.Id] { dmModify->RecordGone(table, id); });
     if (editorOf(Form, Data, Gone.Column)) {
         const Field* field = Data.findField(Gone.Column);
         warn(TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile"),

@@ -51,7 +51,6 @@ bool ShowModalPosting(TfrmEditTemplate& EditForm, DataSet& Data, const EditNotif
 // edits the column): he chooses another, the dialog stays open (false).
 // The record the row belongs to: the row cannot be saved anywhere, the
 // pending row is cancelled, and the dialog is to close as cancelled (true).
-// Either way the lists are told the record is gone once the dialog closes.
 bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, QWidget& Form);
 
 // Posts the row with the additional values the user changed in `values`
