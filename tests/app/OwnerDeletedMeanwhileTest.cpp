@@ -13,11 +13,13 @@
 
 #include "core/Sections.h"
 #include "core/TMessageFormEx.h"
+#include "documents/TfrmSelectDocuments.h"
 #include "forms/TfrmEditTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "framework/templates/TfmSectionTemplate.h"
 #include "products/TfrmProductPriceEdit.h"
 
 #include <QComboBox>
@@ -329,6 +331,67 @@ TEST_P(OwnerDeletedMeanwhile, AChosenValueAnotherUserDeletedIsSaidAndAnotherCanB
               1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ProductPrice")), prices + 1);
     EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// A link a command writes: on a document's page of linked documents the user
+// picks another document while another user deletes the one he stands on;
+// he is told it is gone, no link is stored, and the list drops it.
+TEST_P(OwnerDeletedMeanwhile, ALinkToARecordAnotherUserDeletedIsSaidGoneAndNotStored)
+{
+    addEditedRecords();
+    exec(QStringLiteral("insert into cm_Document (Name, DocumentDate, DocumentType_id, DocumentState_id, Responsible_id) "
+                        "select 'Contract', DocumentDate, DocumentType_id, DocumentState_id, Responsible_id "
+                        "from cm_Document where Name = 'Offer'"));
+    exec(QStringLiteral("insert into cm_AdmDocumentRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                        "from cm_Document where Name = 'Contract'")
+             .arg(m_adminId));
+    const qint64 offer = count(QStringLiteral("select id from cm_Document where Name = 'Offer'"));
+    const qint64 contract = count(QStringLiteral("select id from cm_Document where Name = 'Contract'"));
+    const QString linkGone =
+        TranslateText(QStringLiteral("msgReferenceDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+    ModalDriver driver(logIn);
+    bool picked = false;
+    QMap<QString, QStringList> before;
+    int said = 0;
+    driver.onOther = [&](QWidget* window) {
+        auto* picker = qobject_cast<TfrmSelectDocuments*>(window);
+        if (!picker) {
+            dismissWindow(window);
+            return;
+        }
+        picked = true;
+        QString error;
+        ASSERT_TRUE(deleteElsewhere(QStringLiteral("cm_Document"), offer, error)) << error.toStdString();
+        before = everyRow();
+        ASSERT_TRUE(picker->Frame()->Data()->LocateId(contract));
+        said = int(driver.messages.size());
+        QTest::mouseClick(picker->Frame()->btnOk(), Qt::LeftButton); // the link is written once it is closed
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    QAbstractButton* add = nullptr;
+    QWidget* documents = nullptr;
+    for (const QString& button : sectionOpenerButtons()) {
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        TWebPageControl* details = section ? sectionDetails(section) : nullptr;
+        auto* page = details ? details->findChild<TWebTabSheet*>(QStringLiteral("tsDocuments")) : nullptr;
+        if (!page || !clickListRow(section, QStringLiteral("Offer")))
+            continue;
+        details->setActivePage(page);
+        const QList<QAbstractButton*> adds = addButtons(page);
+        add = adds.isEmpty() ? nullptr : adds.first();
+        documents = section;
+        break;
+    }
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(picked);
+    ASSERT_GT(driver.messages.size(), said);
+    EXPECT_TRUE(driver.messages.at(said).startsWith(linkGone)) << driver.messages.mid(said).join(u'|').toStdString();
+    const QStringList changes = differences(before, everyRow());
+    EXPECT_TRUE(changes.isEmpty()) << changes.join(u'\n').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listShows(*sectionList(documents), offer); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, OwnerDeletedMeanwhile, ::testing::Values(int(Dictionary::English)),
