@@ -5,6 +5,7 @@
 #include "core/IVLCRMConnectorEvents.h"
 #include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
+#include "core/Sections.h"
 #include "core/TfrmChangeLogOptions.h"
 #include "core/WriterSession.h"
 #include "platform/data/DataSet.h"
@@ -13,12 +14,14 @@
 #include "platform/data/Params.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 #include "platform/util/Refusal.h"
 #include "platform/util/TextLength.h"
+#include "platform/widgets/DialogInProgress.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -198,6 +201,7 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
     for (;;) {
         RowConflict conflict;
         std::optional<RowsChangedMeanwhile> besideChanged;
+        std::optional<DatabaseError> refused; // a reference the database found broken
         try {
             Transaction transaction(c);
             bool written = true;
@@ -227,7 +231,21 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
             }
         } catch (const RowsChangedMeanwhile& e) {
             besideChanged = e; // rolled back with the record's row
+        } catch (const DatabaseError& e) {
+            if (e.kind() != DatabaseError::Kind::Reference)
+                throw;
+            refused = e;
         } // rolled back: nothing stays locked while the user decides
+        if (refused) {
+            // a record the row refers to was deleted after the row was
+            // begun (by another user): said by its name, not as a refusal
+            QList<Reference> values;
+            for (const Field* f : fields)
+                values.append({f->fieldName(), f->value()});
+            if (std::optional<ReferenceDeletedMeanwhile> gone = missingReference(c, TableName, values))
+                throw *gone;
+            throw *refused;
+        }
         if (conflict.deleted) {
             ShowMessageDlg(TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0, mbOK);
             // the row is gone: no window keeps showing it as if it were there
@@ -278,6 +296,15 @@ bool TdmModify::WriteRowChanges(const QString& TableName, DataSet& DataSet, RowC
         return true;
     checkTextLengths(c, TableName, changed);
     return updateRecord(TableName, DataSet, changed, expected, {}, conflict);
+}
+
+ReferenceDeletedMeanwhile::ReferenceDeletedMeanwhile(QString column, QString table, qint64 id, QString caption)
+    : Refusal(TranslateText(QStringLiteral("msgReferenceDeletedMeanwhile"), caption))
+    , Column(std::move(column))
+    , Table(std::move(table))
+    , Id(id)
+    , Caption(std::move(caption))
+{
 }
 
 RowsChangedMeanwhile::RowsChangedMeanwhile(RowConflict conflict, std::function<void()> keepMine)
@@ -613,6 +640,81 @@ void TdmModify::TableChanged(const QString& TableName)
     notifyUpdate(TableName, ChangeLogActionUpdate, 0);
 }
 
+void TdmModify::RecordGone(const QString& TableName, qint64 Id)
+{
+    // nothing of ours to commit: the lists hear of it at once
+    Q_EMIT recordGone(TableName, Id);
+}
+
+void TdmModify::WriteReferring(const QString& TableName, const QList<Reference>& Values,
+                               const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const DatabaseError& error) {
+        if (error.kind() != DatabaseError::Kind::Reference)
+            throw;
+        if (std::optional<ReferenceDeletedMeanwhile> gone = missingReference(connection(), TableName, Values))
+            throw *gone;
+        throw;
+    }
+}
+
+std::optional<ReferenceDeletedMeanwhile> TdmModify::missingReference(Connection& connection, const QString& table,
+                                                                     const QList<Reference>& values)
+{
+    if (m_keysConnection != &connection) {
+        m_foreignKeys.clear();
+        m_keysConnection = &connection;
+    }
+    const QString key = table.toLower();
+    if (!m_foreignKeys.contains(key)) {
+        SqlQuery keys(&connection);
+        keys.setObjectName(QStringLiteral("qrForeignKeys"));
+        keys.setSql(connection.dialect().foreignKeysStatement());
+        keys.paramByName(QStringLiteral("table")).setAsString(table);
+        keys.open();
+        QHash<QString, std::pair<QString, QString>> references;
+        for (keys.first(); !keys.eof(); keys.next())
+            references.insert(keys.fieldByName(QStringLiteral("name")).asString().toLower(),
+                              {keys.fieldByName(QStringLiteral("target")).asString(),
+                               keys.fieldByName(QStringLiteral("target_column")).asString()});
+        m_foreignKeys.insert(key, references);
+    }
+    const QHash<QString, std::pair<QString, QString>>& references = m_foreignKeys[key];
+    const SqlDialect& dialect = connection.dialect();
+    for (const auto& [name, value] : values) {
+        const auto reference = references.constFind(name.toLower());
+        bool number = false;
+        const qint64 id = value.isNull() ? 0 : value.toLongLong(&number);
+        if (reference == references.cend() || !number)
+            continue;
+        const auto& [target, column] = *reference;
+        SqlQuery row(&connection);
+        row.setObjectName(QStringLiteral("qrReferencedRow"));
+        row.setSql(QStringLiteral("SELECT 1 FROM ") + quoted(dialect, target) + QStringLiteral(" WHERE ")
+                   + quoted(dialect, column) + QStringLiteral(" = :id"));
+        row.paramByName(QStringLiteral("id")).setAsInteger(id);
+        row.open();
+        if (!row.isEmpty())
+            continue;
+        // what the user calls it: the column's name in his language, else
+        // the section the table holds, else the table
+        QString caption = TranslateText(name);
+        if (caption == name) {
+            caption = target;
+            for (const TSectionInfo& section : Sections)
+                if (section.TableName.compare(target, Qt::CaseInsensitive) == 0 && !section.Caption.isEmpty())
+                    caption = section.Caption;
+        }
+        // the lists that show it read their rows again once the window that
+        // wrote the row is done: while it is open, its row may be theirs
+        RunWhenWindowFree(this, [this, target = target, id] { RecordGone(target, id); });
+        return ReferenceDeletedMeanwhile(name, target, id, caption);
+    }
+    return std::nullopt;
+}
+
 void TdmModify::DeleteRecord(const QString& TableName, DataSet& DataSet, const QString& ErrorText)
 {
     const TWriterSession session = CurrentWriterSession();
@@ -685,6 +787,15 @@ void TdmModify::notifyUpdate(const QString& table, int action, qint64 id)
                               .arg(table, QString::number(action), QString::number(id), errorText(error)));
         }
     });
+}
+
+void WriteReferring(const QString& TableName, const QList<TdmModify::Reference>& Values,
+                    const std::function<void()>& write)
+{
+    if (dmModify)
+        dmModify->WriteReferring(TableName, Values, write);
+    else
+        write();
 }
 
 QString ChangedFieldText(const Field& field)

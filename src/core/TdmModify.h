@@ -2,6 +2,7 @@
 
 #include "platform/data/FieldType.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 
 #include <QHash>
 #include <QObject>
@@ -10,6 +11,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace vcrm {
 
@@ -39,6 +42,20 @@ inline constexpr int kWriteOnlyFieldTag = 4;
 // window that shows the record closes.
 class RecordDeletedMeanwhile : public Abort
 {
+};
+
+// A save refused because a record the row refers to is no longer stored:
+// another user deleted it after the row was begun (the record the row
+// belongs to, or a value chosen for it). Nothing was written, and the
+// message names what is gone; a dialog tells which of the two it was.
+class ReferenceDeletedMeanwhile : public Refusal
+{
+public:
+    ReferenceDeletedMeanwhile(QString column, QString table, qint64 id, QString caption);
+    QString Column;  // the row's column that refers to it
+    QString Table;   // where it was stored
+    qint64 Id = 0;   // its id there
+    QString Caption; // what the program calls it (the column's or the table's name)
 };
 
 // What a row's save found when the row no longer held what was read.
@@ -142,6 +159,17 @@ public:
     // Tells the program's lists that rows of TableName were changed outside
     // the writer (a statement of its own): recordsChanged with id 0.
     void TableChanged(const QString& TableName);
+    // Tells the program's lists that the record Id of TableName is found
+    // gone (another user deleted it): recordGone.
+    void RecordGone(const QString& TableName, qint64 Id);
+    // The column of a row and the id it refers to.
+    using Reference = std::pair<QString, QVariant>;
+    // Runs `write`, which writes rows of TableName with statements of its
+    // own (links a command adds), whose references are Values. When the
+    // database refuses them for a reference to a record that is gone, throws
+    // ReferenceDeletedMeanwhile naming it, as SaveRecord does; any other
+    // failure passes as it is.
+    void WriteReferring(const QString& TableName, const QList<Reference>& Values, const std::function<void()>& write);
     // Writes the changed written fields of DataSet's row (being edited) read
     // from TableName over the values they held when read, as SaveRecord
     // does, inside the transaction open now, and asks nothing: false with
@@ -153,6 +181,10 @@ Q_SIGNALS:
     // Rows of `table` were written and committed (id 0: some rows); lists of
     // the table that are not on screen read it again when next shown.
     void recordsChanged(const QString& table, int action, qint64 id);
+    // The record `id` of `table` was found gone: another user deleted it
+    // after a window here began a row that refers to it. A list that shows
+    // it reads its rows again.
+    void recordGone(const QString& table, qint64 id);
 
 private:
     friend class WrittenWithRecord;
@@ -175,6 +207,12 @@ private:
     // differently; true when nothing differs (the row is then written as is).
     bool readConflict(const QString& table, qint64 id, const QList<Field*>& fields, const QList<QVariant>& expected,
                       RowConflict& conflict);
+    // After the database refused a row for a reference: the record one of
+    // its columns (`values`) refers to that is not stored (any more);
+    // nothing when every one is there.
+    // The lists hear of it once the window is free.
+    std::optional<ReferenceDeletedMeanwhile> missingReference(Connection& connection, const QString& table,
+                                                              const QList<Reference>& values);
     // The question about a row changed meanwhile; the answer's modal result.
     int askAboutConflict(const QString& table, const RowConflict& conflict);
     void notifyUpdate(const QString& table, int action, qint64 id);
@@ -196,12 +234,20 @@ private:
     const Connection* m_sizesConnection = nullptr;
     QHash<QString, QHash<QString, int>> m_columnSizes;
     QHash<QString, QStringList> m_columnsSeen; // every column of each table read
+    // The references of the tables' columns (lower-case column: the table
+    // and column it refers to), read from the schema once per connection.
+    const Connection* m_keysConnection = nullptr;
+    QHash<QString, QHash<QString, std::pair<QString, QString>>> m_foreignKeys;
     WrittenWithRecord* m_withRecord = nullptr; // the innermost scope, not owned
 };
 
 // The program's one instance, set by the program body (and by test fixtures).
 extern TdmModify* dmModify;
 
+// TdmModify::WriteReferring through the program's writer; without one
+// (a tool that writes no lists) `write` runs as it is.
+void WriteReferring(const QString& TableName, const QList<TdmModify::Reference>& Values,
+                    const std::function<void()>& write);
 // Empty when the field's old value equals its value; otherwise the
 // translated field name, " (", the name, ") = ", the value's text and CR LF.
 QString ChangedFieldText(const Field& field);

@@ -4,6 +4,7 @@
 #include "core/DataHelpers.h"
 #include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
+#include "core/TdmModify.h"
 #include "core/TdmConnection.h"
 #include "core/sql/TSQLEngine.h"
 #include "core/sql/TSQLFields.h"
@@ -193,12 +194,16 @@ void TfmLinkedDocuments::AddRecord(bool)
     for (qint64 id : ids)
         if (!linked.contains(id) && CanLink(id))
             linked << id;
-    {
+    QList<TdmModify::Reference> references = {{QStringLiteral("Subject_id"), m_subjectId}};
+    for (qint64 id : std::as_const(linked))
+        references.append({QStringLiteral("Document_id"), id});
+    // a record or a document another user deleted meanwhile is said by name
+    WriteReferring(m_linkTable, references, [&] {
         Transaction transaction(sharedConnection());
         for (qint64 id : std::as_const(linked))
             insertLink(id);
         transaction.commit();
-    }
+    });
     for (qint64 id : std::as_const(linked))
         RunScriptMethod(QStringLiteral("OnLinkDocument"), {m_subjectId, id, true});
     Refresh();

@@ -4,6 +4,7 @@
 
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebStyleLabel.h"
+#include "core/DataHelpers.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
@@ -126,6 +127,33 @@ void prepareDialog(TfrmEditTemplate& form, const QString& caption, const CustomG
     form.setWindowTitle(caption);
 }
 
+// Closes the dialog as cancelled once the save that found its record gone
+// has returned.
+void closeAsCancelled(TfrmEditTemplate& form)
+{
+    QMetaObject::invokeMethod(
+        &form, [card = QPointer<TfrmEditTemplate>(&form)] { if (card) card->reject(); }, Qt::QueuedConnection);
+}
+
+// The editor of Form that edits Field of Data, as the user reaches it; null
+// when the dialog shows no such editor or does not let him change it.
+const QWidget* editorOf(const QWidget& Form, const DataSet& Data, const QString& Field)
+{
+    for (QWidget* editor : Form.findChildren<QWidget*>()) {
+        if (GetDataFieldName(editor).compare(Field, Qt::CaseInsensitive) != 0)
+            continue;
+        // an editor of another dataset's field of the same name (a detail) does not count
+        if (const FieldBinding* binding = FieldBinding::of(editor))
+            if (binding->dataSource() && binding->dataSource()->dataSet() != &Data)
+                continue;
+        const auto* line = qobject_cast<QLineEdit*>(editor);
+        const auto* spin = qobject_cast<QAbstractSpinBox*>(editor);
+        if (editor->isEnabled() && !(line && line->isReadOnly()) && !(spin && spin->isReadOnly()))
+            return editor;
+    }
+    return nullptr;
+}
+
 // Posts the row while the dialog is still open. The writer has shown its
 // own warning when it refused (the silent abort); the dialog stays open.
 // Reloaded (may be empty) is told when the stored row replaced the user's.
@@ -138,8 +166,11 @@ bool postKeepingDialog(DataSet& data, TfrmEditTemplate& form, const EditNotify& 
     } catch (const RecordDeletedMeanwhile&) {
         // the user has been told; the list no longer holds the row, and the
         // card of a record that is gone closes as cancelled
-        QMetaObject::invokeMethod(
-            &form, [card = QPointer<TfrmEditTemplate>(&form)] { if (card) card->reject(); }, Qt::QueuedConnection);
+        closeAsCancelled(form);
+        return false;
+    } catch (const ReferenceDeletedMeanwhile& gone) {
+        if (TellReferenceGone(gone, data, form))
+            closeAsCancelled(form);
         return false;
     } catch (const Abort&) {
         // the stored row replaced his (he chose to reload it): the card
@@ -188,6 +219,20 @@ bool setEditorReadOnly(QWidget* control, bool readOnly)
 }
 
 } // namespace
+
+bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, QWidget& Form)
+{
+    if (editorOf(Form, Data, Gone.Column)) {
+        const Field* field = Data.findField(Gone.Column);
+        warn(TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile"),
+                           field ? RequiredFieldCaption(*field, Data, &Form) : Gone.Caption));
+        return false;
+    }
+    warn(TranslateText(QStringLiteral("msgOwnerDeletedMeanwhile"), Gone.Caption));
+    // nothing of it is kept: the row cannot be saved anywhere
+    cancelPending(Data);
+    return true;
+}
 
 void PostWithAddInfo(DataSet& data, IAddInfoFrame* values)
 {

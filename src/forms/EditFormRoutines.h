@@ -15,6 +15,7 @@ class DataGrid;
 class DataSet;
 class Field;
 class IAddInfoFrame;
+class ReferenceDeletedMeanwhile;
 class TfrmEditTemplate;
 
 // The Add/Edit/Copy/Delete cycle of every list: a grid (or tree list) over a
@@ -47,6 +48,14 @@ bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
 // cancelled here.
 bool ShowModalPosting(TfrmEditTemplate& EditForm, DataSet& Data, const EditNotify& BeforePost = {},
                       const EditNotify& Reloaded = {});
+
+// Tells the user that the save of Data's row in Form was refused for a
+// record the row refers to that another user deleted (Gone), and what that
+// means for the dialog. A value the user chose in it (a box of the dialog
+// edits the column): he chooses another, the dialog stays open (false).
+// The record the row belongs to: the row cannot be saved anywhere, the
+// pending row is cancelled, and the dialog is to close as cancelled (true).
+bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, QWidget& Form);
 
 // Posts the row with the additional values the user changed in `values`
 // (may be null), in the record's one transaction: both are saved or

@@ -103,6 +103,18 @@ TfmSectionData::TfmSectionData(QWidget* Owner, const QString& RegistryKey, int S
             if (!isVisible() && table.compare(GetSectionInfo().TableName, Qt::CaseInsensitive) == 0)
                 m_writtenWhileHidden = true;
         });
+        // a record of the list another user deleted: the list shows it no longer
+        connect(dmModify, &TdmModify::recordGone, this, [this](const QString& table, qint64 id) {
+            if (table.compare(GetSectionInfo().TableName, Qt::CaseInsensitive) != 0)
+                return;
+            if (!isVisible()) {
+                m_writtenWhileHidden = true;
+                return;
+            }
+            if (m_initialized && m_cdData->isActive() && !m_cdData->isEditing()
+                && !m_cdData->lookup(QStringLiteral("id"), id, QStringLiteral("id")).isNull())
+                runCommand(this, [this] { Refresh(); });
+        });
     }
 }
 

@@ -333,6 +333,16 @@ bool TfrmSectionEditItemTemplate::SaveRecord()
             this, [card = QPointer<TfrmSectionEditItemTemplate>(this)] { if (card) card->reject(); },
             Qt::QueuedConnection);
         return false;
+    } catch (const ReferenceDeletedMeanwhile& gone) {
+        // the record it belongs to is gone: the card closes as above; a
+        // value chosen in it is gone: the user chooses another
+        if (TellReferenceGone(gone, *m_cdMainEdit, *this)) {
+            m_recordDeleted = true;
+            QMetaObject::invokeMethod(
+                this, [card = QPointer<TfrmSectionEditItemTemplate>(this)] { if (card) card->reject(); },
+                Qt::QueuedConnection);
+        }
+        return false;
     } catch (const Abort&) {
         // the writer has told the user why; when he chose the stored row over
         // his, the card shows that row and edits it

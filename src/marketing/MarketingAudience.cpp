@@ -1,5 +1,7 @@
 #include "marketing/MarketingAudience.h"
 
+#include "core/TdmModify.h"
+
 #include "framework/groups/TfmSectionFilterTemplate.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
@@ -87,12 +89,17 @@ int AddAudience(Connection& Db, qint64 EventId, const TAudienceRequest& Request)
     const TSQLBoundText statement = AudienceInsert(EventId, Request);
     if (EventId < 1 || statement.IsEmpty())
         return 0;
-    Transaction transaction(Db);
-    SqlQuery q(&Db);
-    q.setSql(statement.Text);
-    BindSQLParams(q, statement.Params);
-    const qint64 added = q.execSql();
-    transaction.commit();
+    qint64 added = 0;
+    const auto write = [&] {
+        Transaction transaction(Db);
+        SqlQuery q(&Db);
+        q.setSql(statement.Text);
+        BindSQLParams(q, statement.Params);
+        added = q.execSql();
+        transaction.commit();
+    };
+    // the campaign another user deleted meanwhile is said by name
+    WriteReferring(QStringLiteral("cm_EventMember"), {{QStringLiteral("MarketingEvent_id"), EventId}}, write);
     return int(added);
 }
 

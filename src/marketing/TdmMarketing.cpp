@@ -4,6 +4,7 @@
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/SystemSettings.h"
+#include "core/TdmModify.h"
 #include "core/TDatasetsChangeTimes.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
@@ -587,18 +588,21 @@ int TdmMarketing::WriteEventStages(Connection& Db, qint64 EventId, qint64 EventT
             stages.append({q.field(0).asInteger(), q.field(1).isNull() ? 0 : int(q.field(1).asInteger())});
     }
     const QList<TEventStageSpan> spans = LayOutStages(stages, Start);
-    Transaction transaction(Db);
-    for (const TEventStageSpan& s : spans) {
-        SqlQuery q(&Db);
-        q.setSql(QStringLiteral("INSERT INTO cm_EventStageInEvent (MarketingEvent_id, EventStage_id, DateBegin, "
-                                "DateEnd) VALUES (:Event_id, :Stage_id, :DateBegin, :DateEnd)"));
-        q.paramByName(QStringLiteral("Event_id")).setAsInteger(EventId);
-        q.paramByName(QStringLiteral("Stage_id")).setAsInteger(s.StageId);
-        q.paramByName(QStringLiteral("DateBegin")).setAsDateTime(QDateTime(s.Begin, QTime(0, 0)));
-        q.paramByName(QStringLiteral("DateEnd")).setAsDateTime(QDateTime(s.End, QTime(0, 0)));
-        q.execSql();
-    }
-    transaction.commit();
+    // the campaign another user deleted meanwhile is said by name
+    WriteReferring(QStringLiteral("cm_EventStageInEvent"), {{QStringLiteral("MarketingEvent_id"), EventId}}, [&] {
+        Transaction transaction(Db);
+        for (const TEventStageSpan& s : spans) {
+            SqlQuery q(&Db);
+            q.setSql(QStringLiteral("INSERT INTO cm_EventStageInEvent (MarketingEvent_id, EventStage_id, DateBegin, "
+                                    "DateEnd) VALUES (:Event_id, :Stage_id, :DateBegin, :DateEnd)"));
+            q.paramByName(QStringLiteral("Event_id")).setAsInteger(EventId);
+            q.paramByName(QStringLiteral("Stage_id")).setAsInteger(s.StageId);
+            q.paramByName(QStringLiteral("DateBegin")).setAsDateTime(QDateTime(s.Begin, QTime(0, 0)));
+            q.paramByName(QStringLiteral("DateEnd")).setAsDateTime(QDateTime(s.End, QTime(0, 0)));
+            q.execSql();
+        }
+        transaction.commit();
+    });
     return int(spans.size());
 }
 

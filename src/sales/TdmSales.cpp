@@ -7,6 +7,7 @@
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
+#include "core/TdmModify.h"
 #include "core/services/IMainWindow.h"
 #include "core/sql/TSQLRightsCondition.h"
 #include "platform/data/ClientDataSet.h"
@@ -764,20 +765,23 @@ int TdmSales::FillSaleStages(Connection& Db, qint64 SaleId, qint64 GroupId, cons
             stages.push_back({q.field(0).asInteger(), q.field(1).isNull() ? 0 : int(q.field(1).asInteger()),
                               q.field(2).isNull() ? 0 : int(q.field(2).asInteger())});
     }
-    Transaction transaction(Db);
-    for (const Stage& s : stages) {
-        const QDate begin = Start.addDays(s.fromBegin);
-        const QDate end = s.duration > 1 ? begin.addDays(s.duration - 1) : begin;
-        SqlQuery q(&Db);
-        q.setSql(QStringLiteral("INSERT INTO cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd) "
-                                "VALUES (:Sale_id, :SaleStage_id, :DateBegin, :DateEnd)"));
-        q.paramByName(QStringLiteral("Sale_id")).setAsInteger(SaleId);
-        q.paramByName(QStringLiteral("SaleStage_id")).setAsInteger(s.id);
-        q.paramByName(QStringLiteral("DateBegin")).setAsDateTime(QDateTime(begin, QTime(0, 0)));
-        q.paramByName(QStringLiteral("DateEnd")).setAsDateTime(QDateTime(end, QTime(0, 0)));
-        q.execSql();
-    }
-    transaction.commit();
+    // the project another user deleted meanwhile is said by name
+    WriteReferring(QStringLiteral("cm_SaleStageInSale"), {{QStringLiteral("Sale_id"), SaleId}}, [&] {
+        Transaction transaction(Db);
+        for (const Stage& s : stages) {
+            const QDate begin = Start.addDays(s.fromBegin);
+            const QDate end = s.duration > 1 ? begin.addDays(s.duration - 1) : begin;
+            SqlQuery q(&Db);
+            q.setSql(QStringLiteral("INSERT INTO cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd) "
+                                    "VALUES (:Sale_id, :SaleStage_id, :DateBegin, :DateEnd)"));
+            q.paramByName(QStringLiteral("Sale_id")).setAsInteger(SaleId);
+            q.paramByName(QStringLiteral("SaleStage_id")).setAsInteger(s.id);
+            q.paramByName(QStringLiteral("DateBegin")).setAsDateTime(QDateTime(begin, QTime(0, 0)));
+            q.paramByName(QStringLiteral("DateEnd")).setAsDateTime(QDateTime(end, QTime(0, 0)));
+            q.execSql();
+        }
+        transaction.commit();
+    });
     return int(stages.size());
 }
 

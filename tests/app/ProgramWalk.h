@@ -379,6 +379,56 @@ protected:
         return all;
     }
 
+    // The columns of the database's tables that refer to `table`: each
+    // table and column.
+    QList<std::pair<QString, QString>> referencesTo(const QString& table)
+    {
+        QSqlQuery references(m_db.connection().database());
+        references.exec(onServer()
+                            ? QStringLiteral("select k.table_name, k.column_name "
+                                             "from information_schema.referential_constraints r "
+                                             "join information_schema.key_column_usage k on k.constraint_name = r.constraint_name "
+                                             "join information_schema.constraint_column_usage u "
+                                             "on u.constraint_name = r.unique_constraint_name "
+                                             "where u.table_name = '%1'")
+                                  .arg(table.toLower())
+                            : QStringLiteral("select m.name, f.\"from\" from sqlite_master m, pragma_foreign_key_list(m.name) f "
+                                             "where m.type = 'table' and lower(f.\"table\") = '%1'")
+                                  .arg(table.toLower()));
+        QList<std::pair<QString, QString>> found;
+        while (references.next())
+            found.append({references.value(0).toString(), references.value(1).toString()});
+        return found;
+    }
+
+    // The other user's delete of a row, as he makes it in his program: the
+    // rows that name it in a column that may be empty are first left
+    // without it (a contact of a deleted company stays, with no company).
+    bool deleteElsewhere(const QString& table, qint64 id, QString& error)
+    {
+        QSqlDatabase db = m_db.connection().database();
+        QSqlQuery other(db);
+        if (other.exec(QStringLiteral("delete from %1 where id = %2").arg(table).arg(id)))
+            return true;
+        error = other.lastError().text();
+        // all or nothing: a record he cannot delete keeps its references
+        db.transaction();
+        for (const auto& [referring, column] : referencesTo(table)) {
+            // a column that may not be empty keeps its reference, and the delete fails
+            QSqlQuery unlink(db);
+            unlink.exec(QStringLiteral("savepoint unlink"));
+            if (unlink.exec(QStringLiteral("update %1 set %2 = null where %2 = %3").arg(referring, column).arg(id)))
+                unlink.exec(QStringLiteral("release savepoint unlink"));
+            else
+                unlink.exec(QStringLiteral("rollback to savepoint unlink"));
+        }
+        if (other.exec(QStringLiteral("delete from %1 where id = %2").arg(table).arg(id)))
+            return db.commit();
+        error = other.lastError().text();
+        db.rollback();
+        return false;
+    }
+
     // What differs between two snapshots: each table's rows gone and come.
     static QStringList differences(const QMap<QString, QStringList>& before, const QMap<QString, QStringList>& after)
     {

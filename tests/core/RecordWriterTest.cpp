@@ -3,6 +3,7 @@
 #include "MessageBoxRecorder.h"
 
 #include "core/TfrmChangeLogOptions.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
@@ -289,6 +290,48 @@ TEST_F(RecordWriter, ATextLongerThanItsColumnIsRefusedOnBothEngines)
     countries.field("Name").setValue(QString(41, u'x'));
     EXPECT_THROW(countries.data().post(), Error);
     countries.data().cancel();
+}
+
+// A row that refers to a record deleted after the row was begun (another
+// user's work, here a second connection): the refusal names the column, the
+// table and the id of what is gone, nothing is written, and the row stays
+// pending; a reference to a record that is there is written as usual.
+TEST_F(RecordWriter, ARowReferringToADeletedRecordIsRefusedNamingWhatIsGone)
+{
+    CountryDataSet countries(db());
+    countries.add(QStringLiteral("Oman"));
+    countries.add(QStringLiteral("Togo"));
+    const qint64 oman = scalar(QStringLiteral("select id from cm_Country where Name = 'Oman'")).toLongLong();
+    const qint64 togo = scalar(QStringLiteral("select id from cm_Country where Name = 'Togo'")).toLongLong();
+    SqlQuery query(&db());
+    query.setSql(QStringLiteral("select id, Name, Country_id from cm_City"));
+    ClientDataSet cities;
+    cities.setProvider(&query);
+    cities.setBeforePost([](DataSet& d) { dmModify->SaveRecord(QStringLiteral("cm_City"), d); });
+    cities.open();
+    for (const char* written : {"Name", "Country_id"})
+        cities.fieldByName(QLatin1String(written)).setTag(kWrittenFieldTag);
+    cities.append();
+    cities.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Muscat"));
+    cities.fieldByName(QStringLiteral("Country_id")).setValue(oman);
+    m_db.connection().execute(QStringLiteral("DELETE FROM cm_Country WHERE id = %1").arg(oman));
+    const int logs = count(QStringLiteral("cm_ChangeLog"));
+    try {
+        cities.post();
+        ADD_FAILURE() << "the post went through";
+    } catch (const ReferenceDeletedMeanwhile& gone) {
+        EXPECT_EQ(gone.Column, QStringLiteral("Country_id"));
+        EXPECT_EQ(gone.Table.toLower(), QStringLiteral("cm_country"));
+        EXPECT_EQ(gone.Id, oman);
+        EXPECT_THAT(gone.message().toStdString(), HasSubstr("deleted by another user"));
+    }
+    EXPECT_EQ(cities.state(), DataSet::State::Insert);
+    EXPECT_EQ(count(QStringLiteral("cm_City")), 0);
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog")), logs);
+
+    cities.fieldByName(QStringLiteral("Country_id")).setValue(togo);
+    cities.post();
+    EXPECT_EQ(count(QStringLiteral("cm_City"), QStringLiteral("Country_id = %1").arg(togo)), 1);
 }
 
 TEST_F(RecordWriter, AFailedUpdateWritesNothingAndKeepsTheEdit)

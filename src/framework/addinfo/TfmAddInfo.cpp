@@ -419,6 +419,8 @@ void TfmAddInfo::writeRow(DataSet& row)
             f.setTag(f.tag() | kWrittenFieldTag);
         }
         dmModify->SaveRecord(m_infoTable, row);
+    } catch (const ReferenceDeletedMeanwhile&) {
+        throw; // the dialog tells what is gone and what it means for it
     } catch (const Error& e) {
         warn(e.message());
         throw Abort();

@@ -16,6 +16,7 @@
 #include "framework/TSectionScriptCaller.h"
 #include "core/TdmAddInfo.h"
 #include "core/TdmAdmin.h"
+#include "core/TdmModify.h"
 #include "forms/TfrmEditTemplate.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
@@ -666,6 +667,17 @@ TDetailsPanel& TfmInnerTemplate::CreateDetailsPanel(int SectionId, std::vector<T
     connect(m_pcDetail, &TWebPageControl::buttonPopup, this, [this](const QPoint& at) {
         runCommand(this, [this, at] { m_detailsPanel->ShowMenu(at); });
     });
+    // the record of the pages that another user deleted, found by a page's
+    // dialog that saved a row of it: the list shows it no longer
+    if (const QString table = FindSection(SectionId).TableName; dmModify && !table.isEmpty())
+        connect(dmModify, &TdmModify::recordGone, this, [this, table](const QString& gone, qint64 id) {
+            DataSet* data = m_grdData->dataSet();
+            const QString key = m_grdData->keyField();
+            if (gone.compare(table, Qt::CaseInsensitive) == 0 && data && data->isActive()
+                && data->state() == DataSet::State::Browse && data->findField(key)
+                && !data->lookup(key, id, key).isNull())
+                runCommand(this, [this] { RefreshKeepPosition(); });
+        });
     m_detailsPanel->AddPages(std::move(OwnPages));
     m_detailsPanel->SetFirstPage(FirstPage);
     m_detailsPanel->LoadLayout();

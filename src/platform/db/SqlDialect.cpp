@@ -211,6 +211,20 @@ QString SqlDialect::columnTypesStatement() const
     return QStringLiteral("SELECT name, type FROM pragma_table_info(:table)");
 }
 
+QString SqlDialect::foreignKeysStatement() const
+{
+    if (isServer())
+        return QStringLiteral("SELECT a.attname AS name, r.relname AS target, ra.attname AS target_column "
+                              "FROM pg_constraint c JOIN pg_class t ON t.oid = c.conrelid "
+                              "JOIN pg_namespace n ON n.oid = t.relnamespace "
+                              "JOIN pg_class r ON r.oid = c.confrelid "
+                              "JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = c.conkey[1] "
+                              "JOIN pg_attribute ra ON ra.attrelid = c.confrelid AND ra.attnum = c.confkey[1] "
+                              "WHERE c.contype = 'f' AND n.nspname = current_schema() AND t.relname = lower(:table)");
+    return QStringLiteral("SELECT \"from\" AS name, \"table\" AS target, coalesce(\"to\", 'id') AS target_column "
+                          "FROM pragma_foreign_key_list(:table)");
+}
+
 QString SqlDialect::readOnlySessionStatement() const
 {
     if (isServer())

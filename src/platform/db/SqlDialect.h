@@ -126,6 +126,11 @@ public:
     // "VARCHAR(50)" on the server), the table bound as :table.
     QString columnTypesStatement() const;
 
+    // The references a table's columns make, one row per column: "name" (the
+    // column), "target" (the table it refers to) and "target_column", the
+    // table bound as :table.
+    QString foreignKeysStatement() const;
+
     // The statement that turns a connection into a query-only one for the rest
     // of its life (report datasets run on such a connection).
     QString readOnlySessionStatement() const;

@@ -1,0 +1,401 @@
+// Two users on one database: every add dialog of every section's detail
+// pages is opened with the mouse on a record of the section, filled as a
+// user fills it, and the record is deleted by a second connection, as
+// another instance of the program, before the user clicks OK. He is told
+// that the record the row belongs to was deleted by another user, nothing
+// is stored, the dialog closes, and the section's list no longer shows the
+// record. A value chosen in a dialog that another user deleted is said so,
+// and the dialog stays open for another choice.
+#include "FillAsUser.h"
+#include "ModalDriver.h"
+#include "ProgramWalk.h"
+#include "StarterProgram.h"
+
+#include "core/Sections.h"
+#include "core/TMessageFormEx.h"
+#include "documents/TfrmSelectDocuments.h"
+#include "forms/TfrmEditTemplate.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
+#include "framework/templates/TfmSectionTemplate.h"
+#include "products/TfrmProductPriceEdit.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <iostream>
+
+namespace vcrm::test {
+namespace {
+
+// Copies of a record are this far apart in ids, far above the rows the
+// program adds.
+constexpr qint64 kCopyStep = 100000;
+// Copies of each record of a section: one for each add button of its pages.
+constexpr int kCopies = 24;
+
+class OwnerDeletedMeanwhile : public WalkedProgram
+{
+protected:
+    // Runs a statement of the other user's; false when the database refused it
+    // (the rest of his work goes on).
+    bool tryExec(const QString& sql)
+    {
+        QSqlDatabase db = m_db.connection().database();
+        QSqlQuery step(db);
+        step.exec(QStringLiteral("savepoint copying"));
+        QSqlQuery q(db);
+        const bool done = q.exec(sql);
+        step.exec(done ? QStringLiteral("release savepoint copying") : QStringLiteral("rollback to savepoint copying"));
+        return done;
+    }
+
+    // Copies of the rows of `table` (selected by `where`) under new ids and
+    // names, each with the rows of other tables that name it (its rights,
+    // its groups, its details) but those of the tables of `records`:
+    // records that list and behave as the first.
+    void copyRecords(const QString& table, const QString& where, const QStringList& records)
+    {
+        QSqlDatabase db = m_db.connection().database();
+        const bool named = db.record(onServer() ? table.toLower() : table).indexOf(QStringLiteral("Name")) >= 0;
+        const QList<std::pair<QString, QString>> references = referencesTo(table);
+        db.transaction();
+        for (int k = 1; k <= kCopies; ++k) {
+            const qint64 offset = k * kCopyStep;
+            tryExec(QStringLiteral("create temporary table walked_copy as select * from %1 where %2").arg(table, where));
+            tryExec(QStringLiteral("update walked_copy set id = id + %1").arg(offset));
+            if (named)
+                tryExec(QStringLiteral("update walked_copy set Name = Name || ' %1'").arg(k));
+            tryExec(QStringLiteral("insert into %1 select * from walked_copy").arg(table));
+            tryExec(QStringLiteral("drop table walked_copy"));
+            for (const auto& [referring, column] : references) {
+                if (records.contains(referring, Qt::CaseInsensitive))
+                    continue; // a record of its own (the company's contact), copied as such
+                tryExec(QStringLiteral("create temporary table walked_copy as select * from %1 where %3 in "
+                                       "(select id from %2 where %4)")
+                            .arg(referring, table, column, where));
+                tryExec(QStringLiteral("update walked_copy set id = id + %1, %2 = %2 + %1").arg(offset).arg(column));
+                tryExec(QStringLiteral("insert into %1 select * from walked_copy").arg(referring));
+                tryExec(QStringLiteral("drop table walked_copy"));
+            }
+        }
+        ASSERT_TRUE(db.commit()) << table.toStdString();
+    }
+
+    // The table of a section's records: the one that stores the list's current
+    // row under its id and name.
+    QString tableOfRow(const DataSet& list)
+    {
+        const Field* id = list.findField(QStringLiteral("id"));
+        const Field* name = list.findField(QStringLiteral("Name"));
+        if (!id || id->isNull())
+            return {};
+        for (const TSectionInfo& section : Sections) {
+            if (section.Kind != 1 || section.TableName.isEmpty())
+                continue;
+            QSqlQuery row(m_db.connection().database());
+            if (row.exec(QStringLiteral("select Name from %1 where id = %2").arg(section.TableName).arg(id->asInteger()))
+                && row.next() && (!name || row.value(0).toString() == name->asString()))
+                return section.TableName;
+        }
+        return {};
+    }
+
+    // Clicks, in the section's list, a copy of its record still stored; its
+    // id, 0 when none is left.
+    qint64 clickCopy(QWidget* section, const QString& table)
+    {
+        QSqlQuery copies(m_db.connection().database());
+        copies.exec(QStringLiteral("select id, Name from %1 where id > %2 order by id").arg(table).arg(kCopyStep));
+        DataGrid* list = sectionList(section);
+        while (copies.next()) {
+            if (!clickListRow(section, copies.value(1).toString()))
+                continue;
+            const Field* id = list->dataSet()->findField(QStringLiteral("id"));
+            if (id && !id->isNull() && id->asInteger() == copies.value(0).toLongLong())
+                return id->asInteger();
+        }
+        return 0;
+    }
+
+    // Whether the list shows the record.
+    static bool listShows(const DataGrid& list, qint64 id)
+    {
+        const DataSet* data = list.dataSet();
+        return data && data->isActive() && !data->lookup(QStringLiteral("id"), id, QStringLiteral("id")).isNull();
+    }
+};
+
+TEST_P(OwnerDeletedMeanwhile, AnAddDialogWhoseRecordAnotherUserDeletedSaysSoStoresNothingAndCloses)
+{
+    addEditedRecords();
+    // a text property of every section's records, for the pages of properties
+    for (int section = 1; section <= 12; ++section)
+        exec(QStringLiteral("insert into cm_AddInfoType (Code, Name, FieldDataType, DataType, IsDefault) "
+                            "values ('NOTE%1', 'Note', 1, %1, 1)")
+                 .arg(section));
+    exec(QStringLiteral("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                        "select id, %1, 1, 1 from cm_AddInfoType where Name = 'Note'")
+             .arg(m_adminId));
+    InitSections();
+    // copies of every section's records, the user himself left out
+    QStringList copied;
+    for (const TSectionInfo& section : Sections) {
+        if (section.Kind == 1 && !section.TableName.isEmpty() && !copied.contains(section.TableName, Qt::CaseInsensitive))
+            copied << section.TableName;
+    }
+    for (const QString& table : copied) {
+        const bool contacts = table.compare(QLatin1String("cm_Contact"), Qt::CaseInsensitive) == 0;
+        copyRecords(table, QStringLiteral("id < %1 and id <> %2").arg(kCopyStep).arg(contacts ? m_adminId : 0), copied);
+    }
+
+    ModalDriver driver(logIn);
+    driver.giveUpMs = 120000; // a dialog is filled box after box
+    driver.answerShownAgain = true;
+    const QString ownerGone = TranslateText(QStringLiteral("msgOwnerDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+    const QString chosenGone =
+        TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+    QStringList walked;   // add dialogs whose record the other user deleted
+    QStringList unplaced; // windows of add buttons that are no add dialog, records he could not delete
+    QStringList chosen;   // of them, those that show the record as a value to choose
+    QStringList faults;
+    QString where;
+    QString table;
+    qint64 master = 0;
+    driver.onOther = [&](QWidget* window) {
+        auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
+        const DataSet* data = dialog ? dialog->MainDataSet() : nullptr;
+        const QString name = where + QStringLiteral(": ") + QLatin1String(window->metaObject()->className());
+        if (!dialog || !data || data->state() != DataSet::State::Insert || !dialog->btnOK()->isVisible()
+            || !dialog->btnOK()->isEnabled() || master == 0) {
+            unplaced << name;
+            if (window->isVisible())
+                dismissWindow(window);
+            return;
+        }
+        fillAsUser(*dialog);
+        QString error;
+        if (!deleteElsewhere(table, master, error)) {
+            unplaced << name + QStringLiteral(" (") + error + u')';
+            dismissWindow(dialog);
+            return;
+        }
+        walked << name;
+        const QMap<QString, QStringList> before = everyRow();
+        const int said = int(driver.messages.size());
+        QPointer<TfrmEditTemplate> alive(dialog);
+        QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+        const QStringList words = driver.messages.mid(said);
+        if (!words.filter(chosenGone).isEmpty()) {
+            // the record is a value the dialog shows in a box of its own: the
+            // user may choose another, the dialog stays open for it
+            chosen << name;
+            if (!alive || !alive->isVisible())
+                faults << name + QStringLiteral(": closed on a value to choose again");
+        } else {
+            if (words.filter(ownerGone).isEmpty())
+                faults << name + QStringLiteral(": the deleted record not said, said ") + words.join(u'|');
+            if (!QTest::qWaitFor([&] { return !alive || !alive->isVisible(); }))
+                faults << name + QStringLiteral(": stays open");
+        }
+        for (const QString& change : differences(before, everyRow()))
+            faults << name + QStringLiteral(": ") + change;
+        if (alive && alive->isVisible())
+            dismissWindow(alive);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        DataGrid* list = section ? sectionList(section) : nullptr;
+        TWebPageControl* details = section ? sectionDetails(section) : nullptr;
+        if (!list || !details || !list->dataSet() || !list->dataSet()->isActive())
+            continue;
+        table = tableOfRow(*list->dataSet());
+        if (table.isEmpty())
+            continue;
+        for (int i = 0; i < details->pageCount(); ++i) {
+            TWebTabSheet* page = details->page(i);
+            where = button + u'.' + page->objectName();
+            details->setActivePage(page);
+            const int buttons = int(addButtons(page).size());
+            for (int b = 0; b < buttons; ++b) {
+                // the user clicks a record in the list, then the page's add button
+                master = clickCopy(section, table);
+                if (master == 0) {
+                    unplaced << where + QStringLiteral(" (no record left)");
+                    break;
+                }
+                details->setActivePage(page);
+                const QList<QAbstractButton*> adds = addButtons(page);
+                if (b >= adds.size())
+                    break;
+                const qsizetype dialogs = walked.size();
+                QTest::mouseClick(adds.at(b), Qt::LeftButton);
+                if (walked.size() == dialogs)
+                    continue; // no add dialog: nothing deleted
+                // the list reads its rows again: the record is gone from it
+                if (!QTest::qWaitFor([&] { return !listShows(*list, master); }))
+                    faults << walked.last() + QStringLiteral(": the list still shows the deleted record");
+            }
+        }
+    }
+
+    std::cout << "walked: " << walked.join(u' ').toStdString() << "\nof them a value to choose again: "
+              << chosen.join(u' ').toStdString() << "\nnot walked: " << unplaced.join(u' ').toStdString() << std::endl;
+    for (const char* dialog : {"TfrmProductPriceEdit", "TfrmPhonesEdit", "TfrmStageInSaleEdit", "TfrmContactInTaskEdit"})
+        EXPECT_FALSE(walked.filter(QLatin1String(dialog)).isEmpty()) << dialog << " in " << walked.join(u' ').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults in " << walked.size() << " dialogs:\n"
+                                  << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// A price of a product: the user chooses a price type, another user
+// deletes that type, OK: he is told the value chosen in the type's box is
+// gone, nothing is stored and the dialog stays open; he chooses another type
+// and OK stores the price with it.
+TEST_P(OwnerDeletedMeanwhile, AChosenValueAnotherUserDeletedIsSaidAndAnotherCanBeChosen)
+{
+    addEditedRecords();
+    exec(QStringLiteral("insert into cm_PriceType (Name) values ('Walked wholesale')"));
+    exec(QStringLiteral("insert into cm_PriceType (Name) values ('Walked retail')"));
+    const QString chosenGone =
+        TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+    const qint64 prices = count(QStringLiteral("select count(*) from cm_ProductPrice"));
+    ModalDriver driver(logIn);
+    driver.giveUpMs = 120000;
+    bool met = false;
+    driver.onOther = [&](QWidget* window) {
+        auto* dialog = qobject_cast<TfrmProductPriceEdit*>(window);
+        if (!dialog) {
+            dismissWindow(window);
+            return;
+        }
+        met = true;
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QComboBox* type = dialog->edtPriceType;
+        const auto choose = [&](const QString& name) {
+            type->setFocus(Qt::TabFocusReason);
+            for (int step = 0; step < type->count() && type->currentText() != name; ++step)
+                QTest::keyClick(type, type->findText(name) > type->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+            ASSERT_EQ(type->currentText(), name);
+        };
+        choose(QStringLiteral("Walked wholesale"));
+        fillAsUser(*dialog);
+        QString error;
+        ASSERT_TRUE(deleteElsewhere(QStringLiteral("cm_PriceType"),
+                                    count(QStringLiteral("select id from cm_PriceType where Name = 'Walked wholesale'")), error))
+            << error.toStdString();
+        const QMap<QString, QStringList> before = everyRow();
+        int said = int(driver.messages.size());
+        QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+        ASSERT_EQ(driver.messages.size(), said + 1) << driver.messages.mid(said).join(u'|').toStdString();
+        EXPECT_TRUE(driver.messages.last().startsWith(chosenGone)) << driver.messages.last().toStdString();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(differences(before, everyRow()).isEmpty()) << differences(before, everyRow()).join(u'\n').toStdString();
+        // another type, and the price is stored with it
+        choose(QStringLiteral("Walked retail"));
+        said = int(driver.messages.size());
+        QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible()) << driver.messages.mid(said).join(u'|').toStdString();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    // the section whose list shows the product and has a page of its prices
+    QAbstractButton* add = nullptr;
+    for (const QString& button : sectionOpenerButtons()) {
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        TWebPageControl* details = section ? sectionDetails(section) : nullptr;
+        auto* page = details ? details->findChild<TWebTabSheet*>(QStringLiteral("tsPrices")) : nullptr;
+        if (!page || !clickListRow(section, QStringLiteral("Pump")))
+            continue;
+        details->setActivePage(page);
+        add = page->findChild<QAbstractButton*>(QStringLiteral("btnAddPrice"));
+        break;
+    }
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }));
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_TRUE(met);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ProductPrice p join cm_PriceType t on t.id = p.PriceType_id "
+                                   "where t.Name = 'Walked retail'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ProductPrice")), prices + 1);
+    EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// A link a command writes: on a document's page of linked documents the user
+// picks another document while another user deletes the one he stands on;
+// he is told it is gone, no link is stored, and the list drops it.
+TEST_P(OwnerDeletedMeanwhile, ALinkToARecordAnotherUserDeletedIsSaidGoneAndNotStored)
+{
+    addEditedRecords();
+    exec(QStringLiteral("insert into cm_Document (Name, DocumentDate, DocumentType_id, DocumentState_id, Responsible_id) "
+                        "select 'Contract', DocumentDate, DocumentType_id, DocumentState_id, Responsible_id "
+                        "from cm_Document where Name = 'Offer'"));
+    exec(QStringLiteral("insert into cm_AdmDocumentRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                        "from cm_Document where Name = 'Contract'")
+             .arg(m_adminId));
+    const qint64 offer = count(QStringLiteral("select id from cm_Document where Name = 'Offer'"));
+    const qint64 contract = count(QStringLiteral("select id from cm_Document where Name = 'Contract'"));
+    const QString linkGone =
+        TranslateText(QStringLiteral("msgReferenceDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+    ModalDriver driver(logIn);
+    bool picked = false;
+    QMap<QString, QStringList> before;
+    int said = 0;
+    driver.onOther = [&](QWidget* window) {
+        auto* picker = qobject_cast<TfrmSelectDocuments*>(window);
+        if (!picker) {
+            dismissWindow(window);
+            return;
+        }
+        picked = true;
+        QString error;
+        ASSERT_TRUE(deleteElsewhere(QStringLiteral("cm_Document"), offer, error)) << error.toStdString();
+        before = everyRow();
+        ASSERT_TRUE(picker->Frame()->Data()->LocateId(contract));
+        said = int(driver.messages.size());
+        QTest::mouseClick(picker->Frame()->btnOk(), Qt::LeftButton); // the link is written once it is closed
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    QAbstractButton* add = nullptr;
+    QWidget* documents = nullptr;
+    for (const QString& button : sectionOpenerButtons()) {
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        TWebPageControl* details = section ? sectionDetails(section) : nullptr;
+        auto* page = details ? details->findChild<TWebTabSheet*>(QStringLiteral("tsDocuments")) : nullptr;
+        if (!page || !clickListRow(section, QStringLiteral("Offer")))
+            continue;
+        details->setActivePage(page);
+        const QList<QAbstractButton*> adds = addButtons(page);
+        add = adds.isEmpty() ? nullptr : adds.first();
+        documents = section;
+        break;
+    }
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(picked);
+    ASSERT_GT(driver.messages.size(), said);
+    EXPECT_TRUE(driver.messages.at(said).startsWith(linkGone)) << driver.messages.mid(said).join(u'|').toStdString();
+    const QStringList changes = differences(before, everyRow());
+    EXPECT_TRUE(changes.isEmpty()) << changes.join(u'\n').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listShows(*sectionList(documents), offer); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnANewDatabase, OwnerDeletedMeanwhile, ::testing::Values(int(Dictionary::English)),
+                         [](const ::testing::TestParamInfo<int>&) { return std::string("English"); });
+
+} // namespace
+} // namespace vcrm::test
