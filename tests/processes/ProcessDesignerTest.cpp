@@ -342,13 +342,12 @@ TEST_F(ProcessDesignerTest, AStepChangedOrDeletedMeanwhileIsAskedAboutOrSaidGone
     }
 }
 
-// A step drawn on a process another user deleted meanwhile: its write is
-// refused while the dialog is still open, with what the user typed there,
-// and nothing is stored.
-TEST_F(ProcessDesignerTest, ANewStepOfAProcessDeletedMeanwhileIsRefusedWithItsDialogOpen)
+// A step drawn on a process another user deleted meanwhile: OK says the
+// process is gone while the dialog is still open, the dialog closes (what
+// was typed cannot be stored without its process) and nothing is stored.
+TEST_F(ProcessDesignerTest, ANewStepOfAProcessDeletedMeanwhileIsSaidGoneAndItsDialogCloses)
 {
     bool openAfterOk = false;
-    QString nameAfterOk;
     QString said;
     design(
         [&](TfrmProcessEdit& d) {
@@ -362,8 +361,8 @@ TEST_F(ProcessDesignerTest, ANewStepOfAProcessDeletedMeanwhileIsRefusedWithItsDi
                 QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
                 (void)QTest::qWaitFor([&] { return !dialog.isVisible() || !boxes.texts().isEmpty(); });
                 said = boxes.texts().join(u'|');
+                (void)QTest::qWaitFor([&] { return !dialog.isVisible(); });
                 openAfterOk = dialog.isVisible();
-                nameAfterOk = name->text();
                 if (openAfterOk)
                     dialog.reject();
             });
@@ -372,9 +371,8 @@ TEST_F(ProcessDesignerTest, ANewStepOfAProcessDeletedMeanwhileIsRefusedWithItsDi
             drag(d.Chart(), QPoint(400, 300), QPoint(500, 360));
         },
         false);
-    EXPECT_FALSE(said.isEmpty());
-    EXPECT_TRUE(openAfterOk) << said.toStdString();
-    EXPECT_EQ(nameAfterOk, QStringLiteral("Mail"));
+    EXPECT_TRUE(said.contains(QStringLiteral("deleted by another user"))) << said.toStdString();
+    EXPECT_FALSE(openAfterOk) << said.toStdString();
     EXPECT_EQ(number("select count(*) from cm_ProcessItem where Name = 'Mail'"), 0);
 }
 
