@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kLibrarySection = 10; // cm_LibraryItem, with the audit columns
 
-// A library item editor: Name (required) and Code.
+// A library item editor: Name (required), Code and the type's id.
 class LibraryItemDialog : public TfrmSectionEditItemTemplate
 {
 public:
@@ -24,13 +24,17 @@ public:
         new LineEditBinding(edtName, dsMainEdit(), QStringLiteral("Name"));
         edtCode = new QLineEdit(pnlControls());
         new LineEditBinding(edtCode, dsMainEdit(), QStringLiteral("Code"));
+        edtType = new QLineEdit(pnlControls());
+        new LineEditBinding(edtType, dsMainEdit(), QStringLiteral("LibraryType_id"));
         auto* layout = new QVBoxLayout(pnlControls());
         layout->addWidget(edtName);
         layout->addWidget(edtCode);
+        layout->addWidget(edtType);
         RequiredControls().append(edtName);
     }
     QLineEdit* edtName;
     QLineEdit* edtCode;
+    QLineEdit* edtType;
 };
 
 class SectionEditItemTest : public EditDialogFixture
@@ -95,7 +99,8 @@ TEST_F(SectionEditItemTest, InsertStartsWithTheDefaultsAndStoresTheNewId)
 
 TEST_F(SectionEditItemTest, FailedWriteKeepsTheInputAndOkAgainInsertsOnce)
 {
-    // no such type: the database refuses the row
+    // no such type (one another user deleted): the database refuses the row,
+    // and the type's box is where the user chooses another
     auto dialog = open(TfrmSectionEditItemTemplate::emInsert, -1, false, {QStringLiteral("LibraryType_id")}, {987654});
     const ModalRun run = driveModal(*dialog, [&] {
         type(dialog->edtName, QStringLiteral("Atlas"));
@@ -103,7 +108,8 @@ TEST_F(SectionEditItemTest, FailedWriteKeepsTheInputAndOkAgainInsertsOnce)
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->edtName->text(), QStringLiteral("Atlas"));
         ASSERT_EQ(boxes.texts().size(), 1);
-        EXPECT_TRUE(boxes.texts().first().startsWith(QStringLiteral("Error writing record into database")));
+        EXPECT_TRUE(boxes.texts().first().contains(QStringLiteral("deleted by another user")))
+            << boxes.texts().first().toStdString();
         dialog->GetDataSet().fieldByName(QStringLiteral("LibraryType_id")).setValue(bookType);
         dialog->btnOK()->click();
     });
