@@ -13,6 +13,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -102,7 +103,11 @@ void RegisterCallCentreCommands()
     // system settings are read (it connects for the logged-in user)
     SetCallCentreConnectionTest([] {
         TCallProcessor* processor = ExistingCallProcessor();
-        return processor && processor->IsConnected(true);
+        try {
+            return processor && processor->IsConnected(true);
+        } catch (const PeerWaitCancelled&) {
+            return false; // the menu offers nothing of a server the user stopped waiting for
+        }
     });
     RegisterStartupStep(QStringLiteral("msgOptionsDataOpens"), [] {
         CallProcessorInstance();

@@ -582,13 +582,10 @@ void TfmCallDetails::SetTabVisible(bool Visible)
     TfmExtraTemplate::SetTabVisible(Visible);
 }
 
-bool TfmCallDetails::lineAnswer(const std::function<bool()>& ask)
+bool TfmCallDetails::lineAnswer(std::function<bool(const TCallProcessor::TServer&)> ask)
 {
     TCallProcessor* p = processor();
-    if (CORBA::is_nil(p->Line()))
-        return false;
-    bool answer = false;
-    return p->remote([&] { answer = ask(); }) && answer;
+    return !CORBA::is_nil(p->Line()) && p->askOr(false, std::move(ask));
 }
 
 void TfmCallDetails::Assign(const TCallDetails& Details)
@@ -929,7 +926,7 @@ void TfmCallDetails::Connect()
     TCallProcessor* p = processor();
     if (!onCurrentConnection() || !p->CheckConnection(true))
         return;
-    p->remote([&] { p->Line()->Answer(m_callId); });
+    p->tell([call = m_callId](const TCallProcessor::TServer& server) { server.Line->Answer(call); });
     p->ForgetCallStatus(m_callId);
     UpdateContents();
 }
@@ -942,7 +939,8 @@ void TfmCallDetails::Complete(int Tag)
     // a tab of an earlier connection sends nothing: its call id now names
     // another caller on the new server
     if (onCurrentConnection() && p->CheckConnection(true)) {
-        if (lineAnswer([&] { return p->Line()->GetCallIsActive(m_callId); })
+        const int call = m_callId;
+        if (lineAnswer([call](const TCallProcessor::TServer& server) { return bool(server.Line->GetCallIsActive(call)); })
             && ShowMessageDlg(translated("Current call is active. Are you sure you want to break the call?"), mtConfirmation,
                               MsgButtons::YesNo, 0)
                    != ModalResult::mrYes)
@@ -951,9 +949,11 @@ void TfmCallDetails::Complete(int Tag)
         if (held && held != this) {
             // the held caller is joined with this call
             const int heldCall = held->CallID();
-            p->remote([&] { p->Line()->CompleteTransfer(heldCall, m_callId, false); });
+            p->tell([heldCall, call](const TCallProcessor::TServer& server) {
+                server.Line->CompleteTransfer(heldCall, call, false);
+            });
         } else {
-            p->remote([&] { p->Line()->CancelDial(m_callId); });
+            p->tell([call](const TCallProcessor::TServer& server) { server.Line->CancelDial(call); });
         }
     }
     // without a connection the server calls are skipped, but a call the

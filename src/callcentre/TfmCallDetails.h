@@ -1,6 +1,7 @@
 #pragma once
 
 #include "callcentre/ICallViews.h"
+#include "callcentre/TCallProcessor.h"
 #include "framework/templates/TfmExtraTemplate.h"
 
 #include <QComboBox>
@@ -144,7 +145,8 @@ public:
 private:
     bool onCurrentConnection() const;
     TCallProcessor* processor() const;
-    bool lineAnswer(const std::function<bool()>& ask);
+    // What the line says of a call, false without a line or an answer.
+    bool lineAnswer(std::function<bool(const TCallProcessor::TServer&)> ask);
     void fillContactsByName(const QString& Text);
     void fillCompaniesByName(const QString& Text);
     void fillContactsOfCompany(int CompanyId);
