@@ -144,8 +144,15 @@ void RegisterCallCentreCommands()
     for (int status = 0; status < 3; ++status)
         RegisterMainCommand(QString::fromLatin1(statuses[status]), [status] {
             TCallProcessor* processor = CallProcessorInstance();
-            if (processor->CheckConnection(true))
-                processor->SetOperatorStatus(status);
+            try {
+                if (processor->CheckConnection(true))
+                    processor->SetOperatorStatus(status);
+            } catch (const PeerWaitCancelled&) {
+                // the button clicked does not stay down for a status the
+                // server never took; the server is not asked again
+                ShowLastOperatorState();
+                throw;
+            }
             SyncOperatorState();
         });
     RegisterMainCommand(QStringLiteral("Incoming call"), [] {

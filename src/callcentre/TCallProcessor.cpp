@@ -71,18 +71,42 @@ QString translated(const char* text)
 
 } // namespace
 
-void SyncOperatorState()
+namespace {
+
+// The status the buttons were last set to from the server's answer.
+int& shownOperatorStatus()
 {
-    TCallProcessor* processor = ExistingCallProcessor();
+    static int status = -1;
+    return status;
+}
+
+void pressStatusButton(int status)
+{
     IMainWindow* window = MainWindow();
-    if (!processor || !window)
-        return;
-    const int status = processor->OperatorStatus();
     const char* names[] = {"ccOperatorReady", "ccOperatorBusy", "ccOperatorPause"};
-    if (status < 0 || status > 2)
+    if (!window || status < 0 || status > 2)
         return;
     if (QAction* button = window->FindCommand(QString::fromLatin1(names[status])); button && !button->isChecked())
         button->setChecked(true);
+}
+
+} // namespace
+
+void SyncOperatorState()
+{
+    TCallProcessor* processor = ExistingCallProcessor();
+    if (!processor || !MainWindow())
+        return;
+    const int status = processor->OperatorStatus();
+    if (status < 0 || status > 2)
+        return;
+    shownOperatorStatus() = status;
+    pressStatusButton(status);
+}
+
+void ShowLastOperatorState()
+{
+    pressStatusButton(shownOperatorStatus());
 }
 
 // ---- the instance

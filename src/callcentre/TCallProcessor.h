@@ -408,6 +408,9 @@ void FreeCallProcessor();
 // Presses the main window's status button of the operator's status (the
 // button already down stays so).
 void SyncOperatorState();
+// Presses the button of the status SyncOperatorState found last, asking the
+// server nothing: after a status change the user stopped waiting for.
+void ShowLastOperatorState();
 CallCenter::Environment_ptr CallCenterEnvironment(); // not owned
 CallCenter::Operators_ptr CallCenterOperators();     // caller owns
 CallCenter::Operator_ptr CallCenterOperator();       // not owned

@@ -7,6 +7,7 @@
 #include "callcentre/TCallProcessor.h"
 #include "callcentre/TfmCallDetails.h"
 #include "controls/ControlTypes.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
@@ -177,8 +178,10 @@ TfmCallCenterDial::TfmCallCenterDial(TWebTabSheet* Sheet)
     connect(edCompanyPhone, &QComboBox::currentIndexChanged, this, refresh);
     connect(edContactPhone, &QComboBox::activated, this, refresh);
     connect(edPhoneNumber->lineEdit(), &QLineEdit::editingFinished, this, [this] { SavePhoneHistory(); });
-    connect(btnDial, &QToolButton::clicked, this, [this] { Dial(); });
-    connect(btnCancel, &QToolButton::clicked, this, [this] { Cancel(); });
+    // each button is one command: a server the operator stopped waiting for,
+    // or a lost one, is said in a plain box and the panel goes on
+    connect(btnDial, &QToolButton::clicked, this, [this] { runCommand(this, [this] { Dial(); }); });
+    connect(btnCancel, &QToolButton::clicked, this, [this] { runCommand(this, [this] { Cancel(); }); });
 
     fmCallCenterDial = this;
     LoadPhoneHistory();

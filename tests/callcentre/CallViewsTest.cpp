@@ -13,7 +13,9 @@
 #include "callcentre/TfrmCallCenterOptions.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
 #include "core/TStorage.h"
+#include "core/registry/MainCommandRegistry.h"
 #include "core/ServiceRoutines.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/addinfo/RichTextEdit.h"
@@ -46,6 +48,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <csignal>
@@ -1779,6 +1782,203 @@ TEST_P(ExitWithCallTabsTest, ExitIsRefusedWithOneBoxNamingTheCallAndDialTabs)
     EXPECT_TRUE(frmMain->isVisible());
     EXPECT_NE(frameOf(p, call), nullptr);
     server.command(QStringLiteral("finish %1").arg(call));
+}
+
+// A server that goes silent at one request or at every one, met by the user
+// at work: each command the program's call-centre bar and menu run, the call
+// tab's and the dial panel's buttons, a call the server announces and the
+// registration of a call. Each waits with the windows answering; after a
+// while the wait window names the server, and its Cancel ends what was asked
+// with the window's own words, nothing of it done on our side.
+class SilentCallCentreTest : public CallViewsTest
+{
+protected:
+    static constexpr quint32 kCallTimeout = 15000; // far beyond the wait window's delay
+    const QString m_host = QStringLiteral("127.0.0.1");
+    // the window's words for a wait given up
+    QString cancelled() const { return TranslateText(QStringLiteral("msgPeerWaitCancelled"), m_host); }
+
+    // What the user does (`act`) while the server holds every request of
+    // `operation` (every request when empty); Cancel is clicked once the wait
+    // window shows. `ended` says that what was asked has ended; the server
+    // answers again afterwards.
+    void silentAt(SimulatorProcess& server, const QString& operation, const std::function<void()>& act,
+                  const std::function<bool()>& ended = {})
+    {
+        ASSERT_EQ(server.command(QStringLiteral("stall 600000 %1").arg(operation).trimmed()), QStringList{"ok"});
+        m_driver.messages.clear();
+        {
+            CancelWhenTheWaitWindowShows user(m_host);
+            act();
+            ASSERT_TRUE(waitFor([&] { return user.cancelled && (!ended || ended()); }, 60000))
+                << "the wait window showed with its Cancel";
+            EXPECT_GE(user.waitingRounds, 2) << "the windows answered while the server was waited for";
+        }
+        ASSERT_EQ(server.command(QStringLiteral("stall 0")), QStringList{"ok"});
+        EXPECT_EQ(shownWaitWindow(), nullptr);
+        EXPECT_EQ(m_driver.reports, 0) << "a cancelled wait is no fault of the program";
+    }
+    // The call-centre bar's button of that command.
+    static QToolButton* barButton(const QString& command)
+    {
+        QToolBar* bar = frmMain->callCentreBar();
+        for (QAction* action : bar->actions())
+            if (action->objectName() == command)
+                return qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        return nullptr;
+    }
+    // The last box said the wait was cancelled.
+    void expectCancelledSaid()
+    {
+        ASSERT_TRUE(waitFor([&] { return !m_driver.messages.isEmpty(); }));
+        EXPECT_EQ(m_driver.messages.last().toStdString(), cancelled().toStdString())
+            << m_driver.messages.join(u'\n').toStdString();
+    }
+};
+
+TEST_F(SilentCallCentreTest, EveryCommandAndButtonWaitsInTheWaitWindowAndCancelEndsIt)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    addTaskDictionaries();
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+
+    // the commands the program offers for the call centre: the bar's buttons,
+    // clicked, and the menu's commands that have none
+    QToolBar* bar = frmMain->callCentreBar();
+    ASSERT_TRUE(bar->isVisible());
+    QStringList walked;
+    for (QAction* action : bar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        if (!button || !button->defaultAction())
+            continue;
+        SCOPED_TRACE(action->objectName().toStdString());
+        walked << action->objectName();
+        silentAt(server, {}, [&] { QTest::mouseClick(button, Qt::LeftButton); });
+        expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(p->IsLost());
+        EXPECT_TRUE(frmMain->Command(QStringLiteral("ccOperatorReady"))->isChecked())
+            << "the status buttons show the status the server has";
+    }
+    EXPECT_EQ(walked.size(), 5) << walked.join(u' ').toStdString();
+    {
+        // hidden from the user: its registered handler, run as the main
+        // window runs its commands
+        SCOPED_TRACE("Incoming call");
+        silentAt(server, {}, [&] { runCommand(frmMain, FindMainCommand(QStringLiteral("Incoming call"))); });
+        expectCancelledSaid();
+    }
+    // past the connection's own check: the status change itself
+    {
+        SCOPED_TRACE("status change");
+        QToolButton* busy = barButton(QStringLiteral("ccOperatorBusy"));
+        ASSERT_NE(busy, nullptr);
+        silentAt(server, QStringLiteral("SetStatus"), [&] { QTest::mouseClick(busy, Qt::LeftButton); });
+        expectCancelledSaid();
+        EXPECT_EQ(p->OperatorStatus(), int(CallCenter::OperatorReady)) << "the status stays as the server had it";
+        EXPECT_TRUE(frmMain->Command(QStringLiteral("ccOperatorReady"))->isChecked());
+    }
+    // the operators' list
+    {
+        SCOPED_TRACE("operators");
+        silentAt(server, QStringLiteral("GetItemsCount"),
+                 [&] { QTest::mouseClick(barButton(QStringLiteral("ccOperators")), Qt::LeftButton); });
+        expectCancelledSaid();
+    }
+
+    // a call the server announces while it goes silent: no tab for it
+    {
+        SCOPED_TRACE("incoming call event");
+        int announced = 0;
+        silentAt(
+            server, QStringLiteral("GetTrueCallerID"),
+            [&] { announced = server.commandValue(QStringLiteral("incoming 101 5550007")); },
+            [&] { return !m_driver.messages.isEmpty(); });
+        expectCancelledSaid();
+        EXPECT_EQ(frameOf(p, announced), nullptr);
+        server.command(QStringLiteral("finish %1").arg(announced));
+    }
+
+    // the call tab's buttons
+    const int call = server.commandValue(QStringLiteral("incoming 101 4951234567"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+    TfmCallDetails* tab = frameOf(p, call);
+    showTab(tab);
+    // (the line's commands to the call are sent without an answer: the
+    // server goes silent at the question before them)
+    {
+        SCOPED_TRACE("answer");
+        ASSERT_TRUE(tab->btnConnect->isEnabled());
+        silentAt(server, QStringLiteral("GetDeviceID"), [&] { QTest::mouseClick(tab->btnConnect, Qt::LeftButton); });
+        expectCancelledSaid();
+        tab->UpdateContents();
+        EXPECT_TRUE(tab->btnConnect->isEnabled()) << "the call still rings";
+    }
+    ASSERT_EQ(server.command(QStringLiteral("answer %1").arg(call)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] {
+        tab->UpdateContents();
+        return tab->btnHold->isEnabled() && tab->btnTransfer->isEnabled();
+    }));
+    for (QToolButton* button : {tab->btnHold, tab->btnTransfer}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        silentAt(server, QStringLiteral("SetCallNote"), [&] { QTest::mouseClick(button, Qt::LeftButton); });
+        expectCancelledSaid();
+        EXPECT_EQ(p->GetHoldType(call), int(htNone));
+    }
+    {
+        SCOPED_TRACE("hang up");
+        silentAt(server, QStringLiteral("GetCallIsActive"),
+                 [&] { QTest::mouseClick(tab->btnComplete, Qt::LeftButton); });
+        expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << "nothing is asked about a call whose state was not read";
+        EXPECT_EQ(frameOf(p, call), tab) << "the tab stays for the call that goes on";
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 0);
+    }
+    {
+        // the call is registered all the same; the server's log of it is what was given up
+        SCOPED_TRACE("registration");
+        clickAndType(tab->edtSubject, QStringLiteral("Price request"));
+        EditorOk editor;
+        m_driver.onOtherModal = [](QWidget*) {};
+        m_driver.answers = {mbYes};
+        silentAt(
+            server, QStringLiteral("WriteLog"), [&] { QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton); },
+            [&] { return frameOf(p, call) == nullptr; });
+        m_driver.onOtherModal = nullptr;
+        EXPECT_EQ(editor.shown, 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 1);
+        ASSERT_FALSE(m_driver.messages.isEmpty());
+        EXPECT_EQ(m_driver.messages.last().toStdString(), QString(cancelled() + u'\n' + tr("msgCallRegistered")).toStdString());
+    }
+
+    // the dial panel's buttons
+    ASSERT_TRUE(waitFor([&] { return !p->FindActiveCallDetails(); }));
+    QTest::mouseClick(barButton(QStringLiteral("ccDial")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial != nullptr; }));
+    TfmCallCenterDial* dial = fmCallCenterDial;
+    dial->SetDialType(TDialSubjectType::dsPhoneNumber);
+    QTest::keyClicks(dial->edPhoneNumber, QStringLiteral("555-12"));
+    dial->UpdateContents();
+    ASSERT_TRUE(dial->btnDial->isEnabled());
+    {
+        SCOPED_TRACE("dial");
+        silentAt(server, QStringLiteral("GetOfferingCall"), [&] { QTest::mouseClick(dial->btnDial, Qt::LeftButton); });
+        expectCancelledSaid();
+        EXPECT_TRUE(p->DialPhone().isEmpty()) << "nothing dialled is kept for a call";
+        EXPECT_EQ(fmCallCenterDial, dial);
+        server.command(QStringLiteral("requests"));
+        EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral(".Dial("))) << "nothing was dialled";
+    }
+    {
+        SCOPED_TRACE("dial cancelled");
+        silentAt(server, QStringLiteral("GetDeviceID"), [&] { QTest::mouseClick(dial->btnCancel, Qt::LeftButton); });
+        expectCancelledSaid();
+    }
+    EXPECT_FALSE(p->IsLost());
+    EXPECT_TRUE(p->IsConnected(true));
+    server.kill(); // the requests it holds would keep it until their stall ends
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ExitWithCallTabsTest, ::testing::ValuesIn(kExitCases),
