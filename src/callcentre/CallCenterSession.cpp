@@ -146,7 +146,9 @@ void CallCenterSession::RegisterOperator(CORBA::Long userId, const QString& user
 bool CallCenterSession::OpenLine(CORBA::Long lineId, std::shared_ptr<IBaseEvents> errors,
                                  std::shared_ptr<ILineEvents> events)
 {
-    CloseLine(true);
+    // a server the user stopped waiting for is asked nothing more
+    if (!CloseLine(true))
+        throw PeerWaitCancelled(m_host);
     if (CORBA::is_nil(environment))
         return false;
     m_lineErrors = new TBaseEvents_serv(std::move(errors));

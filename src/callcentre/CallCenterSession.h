@@ -44,8 +44,9 @@ public:
     // listener. Throws Error(refusedText) when the server gives no operator.
     void RegisterOperator(CORBA::Long userId, const QString& userName, const QString& computerName,
                           std::shared_ptr<IBaseEvents> errors, const QString& refusedText);
-    // Opens the line with that id: the operator's line, the line's error and
-    // call-event listeners, enabled. False when the server has no such line.
+    // Opens the line with that id (the line open before closed first): the
+    // operator's line, the line's error and call-event listeners, enabled.
+    // False when the server has no such line.
     bool OpenLine(CORBA::Long lineId, std::shared_ptr<IBaseEvents> errors, std::shared_ptr<ILineEvents> events);
     // Detaches the line's listeners on the server (when tellServer; failures
     // ignored), stops them and lets the line go. False when the user stopped

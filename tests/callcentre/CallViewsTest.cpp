@@ -1981,6 +1981,90 @@ TEST_F(SilentCallCentreTest, EveryCommandAndButtonWaitsInTheWaitWindowAndCancelE
     server.kill(); // the requests it holds would keep it until their stall ends
 }
 
+
+// Connecting and disconnecting through the options as the user does, and the
+// liveness check the disconnection waits for, against a server that goes
+// silent at one of their requests: the wait window, and after its Cancel the
+// server is asked nothing more.
+TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCancelEndsThem)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, {}, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    // the options' OK with the call centre turned on or off, as the user clicks them
+    const auto applyOptions = [&](bool enabled) {
+        m_driver.onOtherModal = [enabled](QWidget* dialog) {
+            auto* options = qobject_cast<TfrmCallCenterOptions*>(dialog);
+            if (!options) {
+                static_cast<QDialog*>(dialog)->reject();
+                return;
+            }
+            QCheckBox* box = options->cbEnableCallCenter;
+            if (box->isChecked() != enabled) // on its check mark
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2, box->height() / 2));
+            EXPECT_EQ(box->isChecked(), enabled);
+            // the workstation's line, from the list the server gives as it opens
+            QComboBox* lines = options->edtTapiDevices;
+            if (enabled && lines->currentData().toInt() != 101) {
+                QTest::mouseClick(lines, Qt::LeftButton);
+                QAbstractItemView* view = lines->view();
+                const QModelIndex line = view->model()->index(lines->findData(101), 0);
+                ASSERT_TRUE(line.isValid()) << itemsOf(lines).join(u' ').toStdString();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(line).center());
+                ASSERT_EQ(lines->currentData().toInt(), 101);
+            }
+            QTest::mouseClick(options->btnOK(), Qt::LeftButton);
+        };
+        chooseFromMenu(QStringLiteral("Call centre options"));
+        m_driver.onOtherModal = nullptr;
+    };
+    // how many times the server was asked that
+    const auto asked = [&](const QString& request) {
+        server.command(QStringLiteral("requests")); // every request made so far is in the journal
+        return int(server.journal().join(u'\n').count(request));
+    };
+    const QString signOff = QStringLiteral("Operators.DeleteItem");
+
+    {
+        // the line's listeners taken off: the operator is not signed off after
+        SCOPED_TRACE("disconnect");
+        const int signedOff = asked(signOff);
+        silentAt(server, QStringLiteral("SetBaseEventsListener"), [&] { applyOptions(false); });
+        EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(p->HasLine());
+        EXPECT_EQ(asked(signOff), signedOff);
+    }
+    {
+        // the operator's registration (the one the disconnection left is
+        // signed off first, its listener gone)
+        SCOPED_TRACE("connect");
+        silentAt(server, QStringLiteral("CreateItemReference"), [&] { applyOptions(true); });
+        expectCancelledSaid();
+        EXPECT_FALSE(p->IsConnected(true));
+        EXPECT_FALSE(frmMain->Command(QStringLiteral("ccDial"))->isEnabled());
+    }
+    m_driver.messages.clear();
+    applyOptions(true);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    {
+        // the liveness check the server holds: the disconnection stops
+        // waiting for it, and the server is asked nothing more
+        SCOPED_TRACE("check");
+        ASSERT_EQ(server.command(QStringLiteral("stall 600000 GetLineEventsListener")), QStringList{"ok"});
+        p->SetCheckInterval(200);
+        ASSERT_TRUE(waitFor([&] { return asked(QStringLiteral("Line#101.GetLineEventsListener()")) > 0; }, 30000));
+        const int signedOff = asked(signOff);
+        const int listenersTakenOff = asked(QStringLiteral("Line#101.SetLineEventsListener"));
+        silentAt(server, QStringLiteral("GetLineEventsListener"), [&] { applyOptions(false); });
+        EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(p->HasLine());
+        EXPECT_EQ(asked(signOff), signedOff);
+        EXPECT_EQ(asked(QStringLiteral("Line#101.SetLineEventsListener")), listenersTakenOff);
+    }
+    server.kill(); // the requests it holds would keep it until their stall ends
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ExitWithCallTabsTest, ::testing::ValuesIn(kExitCases),
                          [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
