@@ -297,6 +297,12 @@ void TfmCallCenterDial::SetPhone(const QString& Phone)
 {
     const QString phone = Phone.trimmed();
     const TDialSubjectType type = GetDialType();
+    // a number the operator typed since the panel was last filled or dialled
+    // from stays: what the server says of a call does not write over it
+    if (type == TDialSubjectType::dsPhoneNumber && edPhoneNumber->lineEdit()->isModified()) {
+        UpdateContents();
+        return;
+    }
     {
         m_updating = true;
         const auto done = qScopeGuard([this] { m_updating = false; });

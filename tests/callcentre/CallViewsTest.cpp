@@ -1462,6 +1462,31 @@ TEST_F(CallViewsTest, ACallFromANamesakeIsRegisteredWithHim)
         QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
         EXPECT_TRUE(waitFor([&] { return tab->edtSubject->hasFocus(); }));
     };
+    // the calls whose connection the program has been told and has handled
+    QSet<int> connected;
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) {
+        if (type == CallCenter::IncomingCallConnected)
+            connected.insert(call);
+    });
+    // the second namesake, the caller, chosen in the drop-down of the name shown
+    const auto chooseTheCaller = [&](TfmCallDetails* tab) {
+        QTest::mouseClick(tab->edtContact->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(tab->edtContact, Qt::Key_Down, Qt::AltModifier);
+        QAbstractItemView* view = tab->edtContact->view();
+        ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+        QStringList shown;
+        for (int i = 0; i < tab->edtContact->count(); ++i)
+            if (tab->edtContact->itemText(i) == name)
+                shown << tab->edtContact->ShownText(i);
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{name + QStringLiteral(" (Acme)"), name + QStringLiteral(" (Beta)")}));
+        const int second = tab->edtContact->findData(qlonglong(73));
+        ASSERT_GE(second, 0);
+        const QRect row = view->visualRect(view->model()->index(second, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+        ASSERT_TRUE(waitFor([&] { return !view->isVisible(); }));
+        QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
+    };
     struct Case
     {
         const char* name;
@@ -1479,22 +1504,7 @@ TEST_F(CallViewsTest, ACallFromANamesakeIsRegisteredWithHim)
         {"the second namesake chosen in the drop-down", {},
          [&](TfmCallDetails* tab) {
              leaveContactUntyped(tab); // the list now follows the name
-             QTest::mouseClick(tab->edtContact->lineEdit(), Qt::LeftButton);
-             QTest::keyClick(tab->edtContact, Qt::Key_Down, Qt::AltModifier);
-             QAbstractItemView* view = tab->edtContact->view();
-             ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
-             QStringList shown;
-             for (int i = 0; i < tab->edtContact->count(); ++i)
-                 if (tab->edtContact->itemText(i) == name)
-                     shown << tab->edtContact->ShownText(i);
-             shown.sort();
-             EXPECT_EQ(shown, (QStringList{name + QStringLiteral(" (Acme)"), name + QStringLiteral(" (Beta)")}));
-             const int second = tab->edtContact->findData(qlonglong(73));
-             ASSERT_GE(second, 0);
-             const QRect row = view->visualRect(view->model()->index(second, 0));
-             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
-             ASSERT_TRUE(waitFor([&] { return !view->isVisible(); }));
-             QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
+             chooseTheCaller(tab);
          }},
         {"a name typed while it rang, then answered",
          [](TfmCallDetails* tab) {
@@ -1505,8 +1515,17 @@ TEST_F(CallViewsTest, ACallFromANamesakeIsRegisteredWithHim)
              EXPECT_TRUE(waitFor([&] { return tab->chkCreateContact->isChecked(); }));
          },
          [&](TfmCallDetails* tab) {
-             // the answered call's event brings the caller's contact back
-             EXPECT_TRUE(waitFor([&] { return tab->edtContact->currentText() == name; }));
+             // the answered call's event looks the caller up again, and
+             // leaves what the operator typed as he typed it
+             ASSERT_TRUE(waitFor([&] { return connected.contains(tab->CallID()); }));
+             EXPECT_EQ(tab->edtContact->currentText(), QStringLiteral("Nobody Known"));
+             EXPECT_TRUE(tab->chkCreateContact->isChecked());
+             EXPECT_EQ(tab->ContactID(), -1);
+             // he takes the caller himself
+             QTest::mouseClick(tab->edtContact->lineEdit(), Qt::LeftButton);
+             QTest::keyClick(tab->edtContact, Qt::Key_A, Qt::ControlModifier);
+             typeInto(tab->edtContact, name);
+             chooseTheCaller(tab);
              EXPECT_FALSE(tab->chkCreateContact->isChecked()) << "the contact shown exists";
          }},
     };
@@ -2063,6 +2082,95 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
         EXPECT_EQ(asked(QStringLiteral("Line#101.SetLineEventsListener")), listenersTakenOff);
     }
     server.kill(); // the requests it holds would keep it until their stall ends
+}
+
+
+// A call's tab or the dial panel filled again by an event of the call (the
+// incoming call answered, the outgoing call told connected once more, the
+// dialled call told by the server) leaves every field the operator typed or
+// chose in as he made it; the others follow the event.
+TEST_F(CallViewsTest, WhatTheOperatorTypedStaysWhenAnEventFillsTheViewAgain)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, "AutoCompleteCalls=0\n");
+    ASSERT_TRUE(p->IsConnected(true));
+    frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    // the events the program has handled, by call
+    QMultiHash<int, int> handled;
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) { handled.insert(call, type); });
+    const auto handledTimes = [&](int call, int type) { return int(handled.values(call).count(type)); };
+
+    // the operator's own words in the subject, the notes and the company
+    const auto typeWords = [&](TfmCallDetails* tab) {
+        showTab(tab);
+        clickAndType(tab->edtSubject, QStringLiteral("Callback tomorrow"));
+        clickAndType(tab->edtContent, QStringLiteral("Wants a quote"));
+        QTest::mouseClick(tab->edtCompany->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(tab->edtCompany, Qt::Key_A, Qt::ControlModifier);
+        typeInto(tab->edtCompany, QStringLiteral("New Company Ltd"));
+        QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return tab->chkCreateCompany->isChecked(); }));
+    };
+    const auto expectWords = [&](TfmCallDetails* tab) {
+        EXPECT_EQ(tab->edtSubject->text(), QStringLiteral("Callback tomorrow"));
+        EXPECT_EQ(tab->edtContent->toPlainText(), QStringLiteral("Wants a quote"));
+        EXPECT_EQ(tab->edtCompany->currentText(), QStringLiteral("New Company Ltd"));
+        EXPECT_TRUE(tab->chkCreateCompany->isChecked());
+        EXPECT_EQ(tab->CompanyID(), -1);
+        // the contact nobody touched is the one the number belongs to
+        EXPECT_EQ(tab->edtContact->currentText(), QStringLiteral("Ivan Smith"));
+        EXPECT_EQ(tab->ContactID(), 60);
+    };
+
+    {
+        SCOPED_TRACE("an incoming call answered");
+        const int call = server.commandValue(QStringLiteral("incoming 101 4951234567"));
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr && handledTimes(call, CallCenter::IncomingCall) > 0; }));
+        TfmCallDetails* tab = frameOf(p, call);
+        EXPECT_EQ(tab->edtCompany->currentText(), QStringLiteral("Acme")) << "the number's company, found";
+        typeWords(tab);
+        ASSERT_EQ(server.command(QStringLiteral("answer %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return handledTimes(call, CallCenter::IncomingCallConnected) > 0; }));
+        expectWords(tab);
+        server.command(QStringLiteral("finish %1").arg(call));
+        p->CloseDialFrame(0, true);
+        tab->Close();
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) == nullptr; }));
+    }
+    {
+        SCOPED_TRACE("an outgoing call told connected again");
+        p->ShowDialFrame(0, TDialSubjectType::dsPhoneNumber, -1, QString(), -1);
+        TfmCallCenterDial* dial = fmCallCenterDial;
+        ASSERT_NE(dial, nullptr);
+        QTest::mouseClick(dial->edPhoneNumber->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(dial->edPhoneNumber, QStringLiteral("4951234567"));
+        ASSERT_TRUE(dial->btnDial->isEnabled());
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return dial->CallID() > 0; }));
+        const int call = dial->CallID();
+
+        // the dialled call told again by the server while the operator
+        // types another number into the panel
+        QTest::mouseClick(dial->edPhoneNumber->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(dial->edPhoneNumber, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dial->edPhoneNumber, QStringLiteral("204"));
+        const int told = handledTimes(call, CallCenter::OutgoingCall);
+        ASSERT_EQ(server.command(QStringLiteral("event 101 OutgoingCall %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return handledTimes(call, CallCenter::OutgoingCall) > told; }));
+        EXPECT_EQ(dial->edPhoneNumber->currentText(), QStringLiteral("204"));
+
+        ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        TfmCallDetails* tab = frameOf(p, call);
+        typeWords(tab);
+        const int connectedBefore = handledTimes(call, CallCenter::OutgoingCallConnected);
+        ASSERT_EQ(server.command(QStringLiteral("event 101 OutgoingCallConnected %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return handledTimes(call, CallCenter::OutgoingCallConnected) > connectedBefore; }));
+        expectWords(tab);
+        server.command(QStringLiteral("finish %1").arg(call));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ExitWithCallTabsTest, ::testing::ValuesIn(kExitCases),
