@@ -69,10 +69,6 @@ QString translated(const char* text)
     return TranslateText(QString::fromLatin1(text));
 }
 
-} // namespace
-
-namespace {
-
 // The status the buttons were last set to from the server's answer.
 int& shownOperatorStatus()
 {
