@@ -48,14 +48,10 @@ TCallProcessor*& instance()
 
 CallCenterStartOptions& startOptions()
 {
-    // calls from the window wait two seconds at most: a hung server must not
-    // freeze it
-    static CallCenterStartOptions options = [] {
-        CallCenterStartOptions o;
-        o.callTimeoutMs = 2000;
-        o.connectTimeoutMs = 2000;
-        return o;
-    }();
+    // A call waits with the windows answering, and after the wait window's
+    // delay the user may stop waiting: the time-outs, longer than that delay,
+    // only bound a wait nobody ends (and the liveness check's).
+    static CallCenterStartOptions options;
     return options;
 }
 

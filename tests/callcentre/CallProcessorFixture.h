@@ -139,7 +139,7 @@ protected:
     void TearDown() override
     {
         FreeCallProcessor();
-        SetCallProcessorStartOptions(CallCenterStartOptions{std::nullopt, 2000, 2000});
+        SetCallProcessorStartOptions(CallCenterStartOptions{}); // the program's own
         MainWindowFixture::TearDown();
     }
 
