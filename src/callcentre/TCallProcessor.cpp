@@ -49,9 +49,15 @@ TCallProcessor*& instance()
 CallCenterStartOptions& startOptions()
 {
     // A call waits with the windows answering, and after the wait window's
-    // delay the user may stop waiting: the time-outs, longer than that delay,
-    // only bound a wait nobody ends (and the liveness check's).
-    static CallCenterStartOptions options;
+    // delay (two seconds) the user may stop waiting: the time-out leaves him
+    // that time, and stays short, since shutting the call centre down waits
+    // for the calls given up (and the liveness check is given up only then).
+    static CallCenterStartOptions options = [] {
+        CallCenterStartOptions o;
+        o.callTimeoutMs = 4000;
+        o.connectTimeoutMs = 3000;
+        return o;
+    }();
     return options;
 }
 

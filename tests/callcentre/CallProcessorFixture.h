@@ -139,9 +139,12 @@ protected:
     void TearDown() override
     {
         FreeCallProcessor();
-        SetCallProcessorStartOptions(CallCenterStartOptions{}); // the program's own
+        SetCallProcessorStartOptions(m_programOptions);
         MainWindowFixture::TearDown();
     }
+
+    // the program's own, which a test's connection replaces
+    const CallCenterStartOptions m_programOptions = CallProcessorStartOptions();
 
     // Settings.ini with the call-centre section, then the processor made
     // again as the program makes it (it reads the settings and connects).
