@@ -90,9 +90,10 @@ inline QDialog* shownWaitWindow()
 }
 
 // Posted work, handled round after round of a wait on the interface thread,
-// until the wait window shows; then its Cancel is clicked as the user clicks
-// it. It counts the rounds in which the windows answered, and those of them
-// that came while a call to the call-centre server waited.
+// until the wait window shows (and, for a call to the call-centre server, the
+// windows have answered meanwhile); then its Cancel is clicked as the user
+// clicks it. It counts the rounds in which the windows answered, and those
+// of them that came while a call to the call-centre server waited.
 class CancelWhenTheWaitWindowShows
 {
 public:
@@ -119,8 +120,10 @@ private:
         ++rounds;
         if (CallCenterServerAwaited())
             ++waitingRounds;
+        // Cancel once the windows have answered in two rounds of the wait at
+        // least: on a busy machine the window may be up before the first
         QDialog* wait = shownWaitWindow();
-        if (!wait) {
+        if (!wait || (CallCenterServerAwaited() && waitingRounds < 2)) {
             post();
             return;
         }
