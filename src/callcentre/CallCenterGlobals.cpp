@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QUdpSocket>
 
@@ -118,13 +119,16 @@ std::function<void()>& restartListener()
     return listener;
 }
 
-// Runs `work`, which may wait long on the network for `host` (its name looked
-// up, a connection made), off the interface thread, with the wait window and
-// its Cancel; a cancelled wait fails like a server that did not answer.
-void awaitServer(std::function<void()> work, const QString& host)
+int& serverWaits()
 {
-    if (!ServerWaitWindow::awaitPeer(std::move(work), host))
-        throw PeerWaitCancelled(host);
+    static int waits = 0;
+    return waits;
+}
+
+std::function<void()>& waitEndedListener()
+{
+    static std::function<void()> listener;
+    return listener;
 }
 
 QString endpointAddressText(const QString& address)
@@ -133,6 +137,27 @@ QString endpointAddressText(const QString& address)
 }
 
 } // namespace
+
+void AwaitCallCenterServer(std::function<void()> work, const QString& host)
+{
+    ++serverWaits();
+    const auto ended = qScopeGuard([] {
+        if (--serverWaits() == 0 && waitEndedListener())
+            waitEndedListener()();
+    });
+    if (!ServerWaitWindow::awaitPeer(std::move(work), host))
+        throw PeerWaitCancelled(host);
+}
+
+bool CallCenterServerAwaited()
+{
+    return serverWaits() > 0;
+}
+
+void SetCallCenterWaitEndedListener(std::function<void()> listener)
+{
+    waitEndedListener() = std::move(listener);
+}
 
 void SetCallCenterRestartListener(std::function<void()> listener)
 {
@@ -165,7 +190,7 @@ QString LocalAddressTowards(const QString& host, quint16 port)
 CORBA::Object_ptr BindEnvironment(const Orb& ORB, const QString& host, quint16 port)
 {
     const auto bound = std::make_shared<CORBA::Object_var>();
-    awaitServer([ORB, host, port, bound] { *bound = ORB.bind(CallCenter::Environment::_PD_repoId, host, port); },
+    AwaitCallCenterServer([ORB, host, port, bound] { *bound = ORB.bind(CallCenter::Environment::_PD_repoId, host, port); },
                 host);
     return bound->_retn();
 }
@@ -268,7 +293,7 @@ void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServe
     if (ServerType == kDistributed) {
         OrbOptions orbOptions;
         const auto local = std::make_shared<QString>();
-        awaitServer([local, Host, port] { *local = LocalAddressTowards(Host, port); }, Host);
+        AwaitCallCenterServer([local, Host, port] { *local = LocalAddressTowards(Host, port); }, Host);
         orbOptions.endpointHost = endpointAddressText(*local);
         orbOptions.callTimeoutMs = options.callTimeoutMs;
         orbOptions.connectTimeoutMs = options.connectTimeoutMs;

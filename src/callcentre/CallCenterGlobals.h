@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace vcrm {
 
@@ -79,6 +81,35 @@ QFunctionPointer GetCallCenterProc(int ServerKind, const char* Name);
 // The address of this host that a connection to host:port leaves from: where
 // the client's callback objects must listen for that server to reach them.
 QString LocalAddressTowards(const QString& host, quint16 port);
+
+// Runs `work`, calls to the call-centre server at `host`, on a thread of its
+// own while the interface thread waits for it as for a database statement:
+// the windows are painted, and after a while the wait window says that
+// `host` has not answered yet. Its Cancel throws PeerWaitCancelled at once;
+// the work, abandoned, ends by itself later, so it must own what it uses
+// (values, references of its own to the server's objects). A failure of the
+// work is thrown here. Elsewhere than on the interface thread, and in a
+// program without the wait window, the work just runs.
+void AwaitCallCenterServer(std::function<void()> work, const QString& host);
+// The same for a work with a result, which is returned.
+template<typename Work>
+auto AskCallCenterServer(const QString& host, Work work) -> std::invoke_result_t<Work&>
+{
+    using Result = std::invoke_result_t<Work&>;
+    if constexpr (std::is_void_v<Result>) {
+        AwaitCallCenterServer(std::move(work), host);
+    } else {
+        const auto result = std::make_shared<std::optional<Result>>();
+        AwaitCallCenterServer([work = std::move(work), result]() mutable { result->emplace(work()); }, host);
+        return std::move(**result);
+    }
+}
+// Whether such a wait runs now: what the server tells meanwhile (its
+// listeners' messages) waits for its end, as the user's input does.
+bool CallCenterServerAwaited();
+// Called on the interface thread whenever the last such wait has ended; an
+// empty listener removes it.
+void SetCallCenterWaitEndedListener(std::function<void()> listener);
 
 // The environment at host:port through `ORB` (nil when what answers there is
 // none). The name lookup and the connection go on a thread of their own: on

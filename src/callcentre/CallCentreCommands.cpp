@@ -13,6 +13,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -102,7 +103,11 @@ void RegisterCallCentreCommands()
     // system settings are read (it connects for the logged-in user)
     SetCallCentreConnectionTest([] {
         TCallProcessor* processor = ExistingCallProcessor();
-        return processor && processor->IsConnected(true);
+        try {
+            return processor && processor->IsConnected(true);
+        } catch (const PeerWaitCancelled&) {
+            return false; // the menu offers nothing of a server the user stopped waiting for
+        }
     });
     RegisterStartupStep(QStringLiteral("msgOptionsDataOpens"), [] {
         CallProcessorInstance();
@@ -139,8 +144,15 @@ void RegisterCallCentreCommands()
     for (int status = 0; status < 3; ++status)
         RegisterMainCommand(QString::fromLatin1(statuses[status]), [status] {
             TCallProcessor* processor = CallProcessorInstance();
-            if (processor->CheckConnection(true))
-                processor->SetOperatorStatus(status);
+            try {
+                if (processor->CheckConnection(true))
+                    processor->SetOperatorStatus(status);
+            } catch (const PeerWaitCancelled&) {
+                // the button clicked does not stay down for a status the
+                // server never took; the server is not asked again
+                ShowLastOperatorState();
+                throw;
+            }
             SyncOperatorState();
         });
     RegisterMainCommand(QStringLiteral("Incoming call"), [] {

@@ -19,6 +19,7 @@
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,12 +48,14 @@ TCallProcessor*& instance()
 
 CallCenterStartOptions& startOptions()
 {
-    // calls from the window wait two seconds at most: a hung server must not
-    // freeze it
+    // A call waits with the windows answering, and after the wait window's
+    // delay (two seconds) the user may stop waiting: the time-out leaves him
+    // that time, and stays short, since shutting the call centre down waits
+    // for the calls given up (and the liveness check is given up only then).
     static CallCenterStartOptions options = [] {
         CallCenterStartOptions o;
-        o.callTimeoutMs = 2000;
-        o.connectTimeoutMs = 2000;
+        o.callTimeoutMs = 4000;
+        o.connectTimeoutMs = 3000;
         return o;
     }();
     return options;
@@ -68,20 +71,40 @@ QString translated(const char* text)
     return TranslateText(QString::fromLatin1(text));
 }
 
+// The status the buttons were last set to from the server's answer.
+int& shownOperatorStatus()
+{
+    static int status = -1;
+    return status;
+}
+
+void pressStatusButton(int status)
+{
+    IMainWindow* window = MainWindow();
+    const char* names[] = {"ccOperatorReady", "ccOperatorBusy", "ccOperatorPause"};
+    if (!window || status < 0 || status > 2)
+        return;
+    if (QAction* button = window->FindCommand(QString::fromLatin1(names[status])); button && !button->isChecked())
+        button->setChecked(true);
+}
+
 } // namespace
 
 void SyncOperatorState()
 {
     TCallProcessor* processor = ExistingCallProcessor();
-    IMainWindow* window = MainWindow();
-    if (!processor || !window)
+    if (!processor || !MainWindow())
         return;
     const int status = processor->OperatorStatus();
-    const char* names[] = {"ccOperatorReady", "ccOperatorBusy", "ccOperatorPause"};
     if (status < 0 || status > 2)
         return;
-    if (QAction* button = window->FindCommand(QString::fromLatin1(names[status])); button && !button->isChecked())
-        button->setChecked(true);
+    shownOperatorStatus() = status;
+    pressStatusButton(status);
+}
+
+void ShowLastOperatorState()
+{
+    pressStatusButton(shownOperatorStatus());
 }
 
 // ---- the instance
@@ -160,6 +183,12 @@ TCallProcessor::TCallProcessor()
         if (!m_connecting)
             Disconnect();
     });
+    // what the server told while a call to it waited is handled once no call
+    // waits any more, as soon as the interface thread is free
+    SetCallCenterWaitEndedListener([this] {
+        if (!m_deferred.isEmpty())
+            QMetaObject::invokeMethod(this, [this] { handleDeferred(); }, Qt::QueuedConnection);
+    });
     connect(m_checkTimer, &QTimer::timeout, this, [this] { startCheck(); });
     ResetDialContext();
 }
@@ -167,6 +196,7 @@ TCallProcessor::TCallProcessor()
 TCallProcessor::~TCallProcessor()
 {
     SetCallCenterRestartListener({});
+    SetCallCenterWaitEndedListener({});
     Disconnect();
 }
 
@@ -261,6 +291,16 @@ void TCallProcessor::remoteFailed(const CORBA::SystemException& error)
     ConnectionLost();
 }
 
+TCallProcessor::TServer TCallProcessor::server() const
+{
+    TServer server;
+    server.orb = g().CCOrb;
+    server.Environment = CallCenter::Environment::_duplicate(g().CCEnvironment.in());
+    server.Operator = CallCenter::Operator::_duplicate(Operator());
+    server.Line = CallCenter::Line::_duplicate(Line());
+    return server;
+}
+
 CallCenter::Operator_ptr TCallProcessor::Operator() const
 {
     return m_session ? m_session->op.in() : CallCenter::Operator::_nil();
@@ -293,12 +333,14 @@ bool TCallProcessor::Connect(int LineID)
         return true;
     }
     QString failure;
+    bool answered = true; // the server: it is not asked again when the user stopped waiting for it
     try {
         m_connecting = true;
         const auto connected = qScopeGuard([this] { m_connecting = false; });
+        m_serverHost = ServerType == CallCenter::Distributed ? ServerName.trimmed() : GetLocalComputerName();
         InitCallCenter(ServerType, ServerName.trimmed(), g().CCOrb, g().CCRootPOA, g().CCEnvironment,
                        CallProcessorStartOptions());
-        m_session = std::make_unique<CallCenterSession>(g().CCOrb, g().CCEnvironment);
+        m_session = std::make_unique<CallCenterSession>(g().CCOrb, g().CCEnvironment, m_serverHost);
         m_session->RegisterOperator(
             CurrentUserID, CurrentUserName, GetLocalComputerName(),
             std::make_shared<TBaseEvents_Impl>(m_window->postBox(), WM_CC_OPERATOR_ERROR, -1),
@@ -314,11 +356,14 @@ bool TCallProcessor::Connect(int LineID)
         return true;
     } catch (const CORBA::Exception& e) {
         failure = CallCenterErrorText(e);
+    } catch (const PeerWaitCancelled& e) {
+        failure = e.message();
+        answered = false;
     } catch (const std::exception& e) {
         failure = CallCenterErrorText(e);
     }
     CallCenterLog(QStringLiteral("Connect: %1").arg(failure));
-    Disconnect();
+    closeConnection(answered && !m_lost);
     ShowMessageDlg(failure, mtError, MsgButtons::OK, 0);
     notifyConnectionChanged();
     RequestRefresh(); // the tabs show their calls as gone
@@ -345,11 +390,13 @@ void TCallProcessor::signOffLostOperator()
     if (CORBA::is_nil(op))
         return;
     try {
-        const CORBA::String_var computer = op->GetComputerName();
-        if (op->GetID() != CurrentUserID || fromCorbaString(computer) != GetLocalComputerName())
+        const bool ours = ask([user = CurrentUserID, here = GetLocalComputerName()](const TServer& server) {
+            const CORBA::String_var computer = server.Operator->GetComputerName();
+            return server.Operator->GetID() == user && fromCorbaString(computer) == here;
+        });
+        if (!ours)
             return;
-        m_session->CloseLine(true);
-        m_session->SignOff(true);
+        m_session->SignOff(m_session->CloseLine(true));
         CallCenterLog(QStringLiteral("The operator registered before the loss is signed off"));
     } catch (...) {
     }
@@ -367,8 +414,10 @@ void TCallProcessor::OpenLine(int LineID)
         return;
     // the options name the line by it while its server cannot be asked
     try {
-        const CORBA::String_var name = m_session->line->GetObjectName();
-        m_lineName = fromCorbaString(name);
+        m_lineName = ask([](const TServer& server) {
+            const CORBA::String_var name = server.Line->GetObjectName();
+            return fromCorbaString(name);
+        });
     } catch (const CORBA::Exception&) {
     }
 }
@@ -381,13 +430,22 @@ void TCallProcessor::CloseLine()
 
 void TCallProcessor::Disconnect()
 {
+    // a lost server is not asked for anything: it would only time out
+    closeConnection(!m_lost);
+}
+
+void TCallProcessor::closeConnection(bool tellServer)
+{
     const bool wasConnected = !CORBA::is_nil(g().CCEnvironment) || m_session;
     m_checkTimer->stop();
-    joinCheck();
+    try {
+        joinCheck();
+    } catch (const PeerWaitCancelled&) {
+        tellServer = false; // the check's thread ends by itself; the server is silent
+    }
     if (m_session) {
-        // a lost server is not asked for anything: it would only time out
-        m_session->CloseLine(!m_lost);
-        m_session->SignOff(!m_lost);
+        // once the user stopped waiting for the server it is asked nothing more
+        m_session->SignOff(m_session->CloseLine(tellServer) && tellServer);
         m_session.reset();
     }
     try {
@@ -409,6 +467,8 @@ CallCenter::Operators_ptr TCallProcessor::GetOperators()
         return CallCenter::Operators::_nil();
     try {
         return m_session->Operators();
+    } catch (const PeerWaitCancelled&) {
+        throw;
     } catch (...) {
         return CallCenter::Operators::_nil();
     }
@@ -420,6 +480,8 @@ CallCenter::Lines_ptr TCallProcessor::GetLines()
         return CallCenter::Lines::_nil();
     try {
         return m_session->Lines();
+    } catch (const PeerWaitCancelled&) {
+        throw;
     } catch (...) {
         return CallCenter::Lines::_nil();
     }
@@ -427,10 +489,9 @@ CallCenter::Lines_ptr TCallProcessor::GetLines()
 
 int TCallProcessor::GetDeviceID()
 {
-    int device = -1;
-    if (!CORBA::is_nil(Line()))
-        remote([&] { device = Line()->GetDeviceID(); });
-    return device;
+    if (CORBA::is_nil(Line()))
+        return -1;
+    return askOr(-1, [](const TServer& server) { return int(server.Line->GetDeviceID()); });
 }
 
 bool TCallProcessor::IsConnected(bool CheckEnabled)
@@ -441,12 +502,16 @@ bool TCallProcessor::IsConnected(bool CheckEnabled)
         return false;
     bool connected = false;
     try {
-        if (Line()->GetDeviceID() >= 0) {
-            CORBA::String_var name = g().CCEnvironment->GetObjectName();
-            connected = !fromCorbaString(name).isEmpty();
-        }
+        connected = ask([](const TServer& server) {
+            if (server.Line->GetDeviceID() < 0)
+                return false;
+            const CORBA::String_var name = server.Environment->GetObjectName();
+            return !fromCorbaString(name).isEmpty();
+        });
     } catch (const CORBA::SystemException&) {
         ConnectionLost();
+    } catch (const PeerWaitCancelled&) {
+        throw;
     } catch (...) {
     }
     return connected;
@@ -461,9 +526,11 @@ bool TCallProcessor::HasLine() const
 bool TCallProcessor::IsDistributed()
 {
     if (m_distributed < 0 && HasLine()) {
-        bool distributed = false;
-        if (remote([&] { distributed = g().CCEnvironment->GetServerType() == CallCenter::Distributed; }))
-            m_distributed = distributed ? 1 : 0;
+        const int distributed = askOr(-1, [](const TServer& server) {
+            return server.Environment->GetServerType() == CallCenter::Distributed ? 1 : 0;
+        });
+        if (distributed >= 0)
+            m_distributed = distributed;
     }
     return m_distributed == 1;
 }
@@ -506,10 +573,12 @@ void TCallProcessor::SetCheckInterval(int Milliseconds)
 
 void TCallProcessor::startCheck()
 {
-    if (m_lost || m_checkRunning || CORBA::is_nil(Operator()) || CORBA::is_nil(Line()))
+    if (m_lost || *m_checkRunning || CORBA::is_nil(Operator()) || CORBA::is_nil(Line()))
         return;
     joinCheck(); // the last one has ended: only its thread is left
-    m_checkRunning = true;
+    const auto running = m_checkRunning;
+    *running = true;
+    const QPointer<TCallProcessor> self(this);
     CallCenter::Operator_var op = CallCenter::Operator::_duplicate(Operator());
     CallCenter::Line_var line = CallCenter::Line::_duplicate(Line());
     CallCenter::LineEvents_var mine = CallCenter::LineEvents::_duplicate(m_session->lineEventsReference);
@@ -517,7 +586,9 @@ void TCallProcessor::startCheck()
     // off the main thread: a stalled server costs the window nothing; our
     // listener still set on the line tells that the server is the one we
     // registered with (a restarted one has forgotten us)
-    m_checkThread = std::thread([this, op, line, mine, generation]() mutable {
+    // the thread owns what it uses: a wait for it may be given up, and the
+    // processor may go before it ends
+    m_checkThread = std::thread([self, running, op, line, mine, generation]() mutable {
         bool alive = false;
         try {
             op->GetID();
@@ -529,9 +600,14 @@ void TCallProcessor::startCheck()
         op = CallCenter::Operator::_nil();
         line = CallCenter::Line::_nil();
         mine = CallCenter::LineEvents::_nil();
-        QMetaObject::invokeMethod(this, [this, alive, generation] { checkFinished(alive, generation); },
-                                  Qt::QueuedConnection);
-        m_checkRunning = false;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, alive, generation] {
+                if (self)
+                    self->checkFinished(alive, generation);
+            },
+            Qt::QueuedConnection);
+        *running = false;
     });
 }
 
@@ -543,9 +619,16 @@ void TCallProcessor::checkFinished(bool alive, quint64 generation)
 
 void TCallProcessor::joinCheck()
 {
-    if (m_checkThread.joinable())
-        m_checkThread.join(); // bounded by the remote calls' time-out
-    m_checkRunning = false;
+    if (!m_checkThread.joinable())
+        return;
+    // bounded by the remote calls' time-out; meanwhile the windows answer,
+    // and the user may stop waiting (the thread then ends by itself)
+    const auto check = std::make_shared<std::thread>(std::move(m_checkThread));
+    const auto running = std::exchange(m_checkRunning, std::make_shared<std::atomic<bool>>(false));
+    if (*running)
+        AwaitCallCenterServer([check] { check->join(); }, m_serverHost);
+    else
+        check->join();
 }
 
 void TCallProcessor::notifyConnectionChanged()
@@ -557,10 +640,9 @@ void TCallProcessor::notifyConnectionChanged()
 
 int TCallProcessor::OperatorStatus()
 {
-    int status = -1;
-    if (!CORBA::is_nil(Operator()))
-        remote([&] { status = int(Operator()->GetStatus()); });
-    return status;
+    if (CORBA::is_nil(Operator()))
+        return -1;
+    return askOr(-1, [](const TServer& server) { return int(server.Operator->GetStatus()); });
 }
 
 void TCallProcessor::SetOperatorStatus(int Status)
@@ -568,16 +650,23 @@ void TCallProcessor::SetOperatorStatus(int Status)
     if (CORBA::is_nil(Operator()) || Status < 0 || Status > 2)
         return;
     remote([&] {
-        Operator()->SetStatus(CallCenter::OperatorStatus(Status));
-        if (CORBA::is_nil(Line()))
-            return;
         // calls that rang while he was busy or paused get their tabs now
-        const int count = Line()->GetCallsCount();
-        for (int i = 0; i < count; ++i) {
-            const int callId = Line()->GetCall(i);
-            if (callId > 0 && Line()->GetCallIsOffering(callId) && !FindCallDetails(callId))
+        const QList<int> offering = ask([Status](const TServer& server) {
+            server.Operator->SetStatus(CallCenter::OperatorStatus(Status));
+            QList<int> calls;
+            if (CORBA::is_nil(server.Line))
+                return calls;
+            const int count = server.Line->GetCallsCount();
+            for (int i = 0; i < count; ++i) {
+                const int callId = server.Line->GetCall(i);
+                if (callId > 0 && server.Line->GetCallIsOffering(callId))
+                    calls << callId;
+            }
+            return calls;
+        });
+        for (int callId : offering)
+            if (!FindCallDetails(callId))
                 HandleIncomingCall(callId);
-        }
     });
 }
 
@@ -651,6 +740,30 @@ void TCallProcessor::WndProc(int Message, qint64 WParam, qint64 LParam)
     // remote calls
     if (m_lost)
         return;
+    // what the server tells while a call to it waits comes after the call,
+    // in the order it was told
+    if (CallCenterServerAwaited() || !m_deferred.isEmpty()) {
+        m_deferred.append({Message, WParam, LParam, m_connectionGeneration});
+        if (!CallCenterServerAwaited())
+            QMetaObject::invokeMethod(this, [this] { handleDeferred(); }, Qt::QueuedConnection);
+        return;
+    }
+    handleMessage(Message, WParam, LParam);
+}
+
+void TCallProcessor::handleDeferred()
+{
+    while (!m_deferred.isEmpty() && !CallCenterServerAwaited()) {
+        const TDeferred message = m_deferred.takeFirst();
+        // a message of an earlier connection names calls of another server
+        if (m_lost || message.Connection != m_connectionGeneration)
+            continue;
+        handleMessage(message.Message, message.WParam, message.LParam);
+    }
+}
+
+void TCallProcessor::handleMessage(int Message, qint64 WParam, qint64 LParam)
+{
     try {
         switch (Message) {
         case WM_CC_OPERATOR_ERROR:
@@ -680,8 +793,10 @@ void TCallProcessor::ShowServerError(CallCenter::Base_ptr Source)
 {
     QString text;
     if (!CORBA::is_nil(Source) && !remote([&] {
-            CORBA::String_var error = Source->GetLastError();
-            text = fromCorbaString(error);
+            text = ask([source = CallCenter::Base_var(CallCenter::Base::_duplicate(Source))](const TServer&) {
+                const CORBA::String_var error = source->GetLastError();
+                return fromCorbaString(error);
+            });
         }))
         return;
     // Errors that come while one is shown wait for its OK and then show in

@@ -227,6 +227,34 @@ public:
     template<typename Step>
     bool remote(Step step);
 
+    // What a call to the server works with: references of its own to the
+    // server's objects of the connection of now (nil where there is none).
+    struct TServer
+    {
+        Orb orb;
+        CallCenter::Environment_var Environment;
+        CallCenter::Operator_var Operator;
+        CallCenter::Line_var Line;
+    };
+    // Every call to the server goes through here: `work(const TServer&)`
+    // runs off the interface thread (AwaitCallCenterServer) while the windows
+    // answer, and after a while the wait window names the server; its
+    // Cancel throws PeerWaitCancelled, and nothing the work was to bring is
+    // used. So `work` owns what it uses (values, the TServer given). A
+    // failure of the server is thrown here; the server's messages that come
+    // meanwhile are handled after, in order.
+    template<typename Work>
+    auto ask(Work work);
+    // ask() inside remote(): its result, or `fallback` when the server is
+    // lost or fails (it counts lost then). Cancel is thrown.
+    template<typename Result, typename Work>
+    Result askOr(Result fallback, Work work);
+    // The same for a work without result: false when lost or failed.
+    template<typename Work>
+    bool tell(Work work);
+    // The server the connection of now talks to, as the wait window names it.
+    QString ServerHost() const { return m_serverHost; }
+
 signals:
     // The connection came or went (after Connect, Disconnect, a loss).
     void connectionChanged();
@@ -260,6 +288,14 @@ private:
     bool dialedFor(int CallID) const;
 
     void remoteFailed(const CORBA::SystemException& error);
+    // The references of the connection of now, for a call to the server.
+    TServer server() const;
+    // Disconnect; the server is told only when `tellServer`.
+    void closeConnection(bool tellServer);
+    // A message of the listeners, handled now.
+    void handleMessage(int Message, qint64 WParam, qint64 LParam);
+    // Handles the messages that came while a call to the server waited.
+    void handleDeferred();
     // The connection came back: the status bar no longer says it is lost,
     // the status buttons show the operator's status, the tabs follow.
     void connectionRestored(bool WasLostTold);
@@ -282,9 +318,23 @@ private:
     bool m_lostTold = false;
     bool m_connecting = false; // our own InitCallCenter runs
 
+    QString m_serverHost; // of the connection of now
+    // messages of the listeners that came while a call to the server waited,
+    // with the connection they came on
+    struct TDeferred
+    {
+        int Message;
+        qint64 WParam;
+        qint64 LParam;
+        quint64 Connection;
+    };
+    QList<TDeferred> m_deferred;
+
     QTimer* m_checkTimer = nullptr; // child
     std::thread m_checkThread;
-    std::atomic<bool> m_checkRunning{false};
+    // shared with the check's thread, which may outlive a wait for it that
+    // the user gave up
+    std::shared_ptr<std::atomic<bool>> m_checkRunning = std::make_shared<std::atomic<bool>>(false);
     quint64 m_connectionGeneration = 0; // a check's answer about an older connection is dropped
 
     TDialSubjectType m_dialSubjectType = TDialSubjectType::dsPhoneNumber;
@@ -316,6 +366,26 @@ private:
     std::unique_ptr<TCoolTrayIcon> m_tray;
 };
 
+template<typename Work>
+auto TCallProcessor::ask(Work work)
+{
+    return AskCallCenterServer(m_serverHost, [work = std::move(work), server = server()] { return work(server); });
+}
+
+template<typename Result, typename Work>
+Result TCallProcessor::askOr(Result fallback, Work work)
+{
+    Result result = fallback;
+    remote([&] { result = ask(std::move(work)); });
+    return result;
+}
+
+template<typename Work>
+bool TCallProcessor::tell(Work work)
+{
+    return remote([&] { ask(std::move(work)); });
+}
+
 template<typename Step>
 bool TCallProcessor::remote(Step step)
 {
@@ -338,6 +408,9 @@ void FreeCallProcessor();
 // Presses the main window's status button of the operator's status (the
 // button already down stays so).
 void SyncOperatorState();
+// Presses the button of the status SyncOperatorState found last, asking the
+// server nothing: after a status change the user stopped waiting for.
+void ShowLastOperatorState();
 CallCenter::Environment_ptr CallCenterEnvironment(); // not owned
 CallCenter::Operators_ptr CallCenterOperators();     // caller owns
 CallCenter::Operator_ptr CallCenterOperator();       // not owned

@@ -3,12 +3,15 @@
 #include "callcentre/TCallProcessor.h"
 
 #include "callcentre/CallCenterCommonRoutines.h"
+#include "callcentre/CallCenterSession.h"
 #include "callcentre/CorbaText.h"
 #include "callcentre/ICallViews.h"
 #include "platform/i18n/TranslateText.h"
 #include "core/ServiceRoutines.h"
 
 #include <QScopeGuard>
+
+#include <optional>
 
 namespace vcrm {
 
@@ -27,6 +30,20 @@ QString translated(const char* source)
 
 const char* const kHoldTypeNote = "HoldType";
 const char* const kTaskIdNote = "TaskID";
+
+// The number a late caller or called id event brings: none when it is the
+// outer line's own.
+std::optional<QString> connectedNumber(const TCallProcessor::TServer& server, int CallID)
+{
+    const QString number = text(server.Line->GetConnectedID(CallID));
+    CallCenter::Lines_var lines = CallCenterSession::LinesOf(server.orb, server.Environment);
+    if (!CORBA::is_nil(lines)) {
+        CORBA::String_var wire = toCorbaString(number);
+        if (lines->GetIsOuterLinePhoneNumber(wire))
+            return std::nullopt;
+    }
+    return number;
+}
 
 } // namespace
 
@@ -112,16 +129,21 @@ void TCallProcessor::HandleIncomingCall(int CallID)
 {
     if (OperatorStatus() != CallCenter::OperatorReady)
         return;
-    const QString number = text(Line()->GetTrueCallerID(CallID));
-    if (!Line()->GetCallIsConnected(CallID))
+    const auto [number, connected] = ask([CallID](const TServer& server) {
+        return std::pair(text(server.Line->GetTrueCallerID(CallID)), bool(server.Line->GetCallIsConnected(CallID)));
+    });
+    if (!connected)
         ShowIncomingCallTip(number);
     if (IsInnerNumber(number) && !FixInnerIncomingCalls)
         return;
     CloseDialFrame(0, true);
-    if (CallCenter::Lines_var lines = GetLines(); !CORBA::is_nil(lines)) {
+    ask([number](const TServer& server) {
+        CallCenter::Lines_var lines = CallCenterSession::LinesOf(server.orb, server.Environment);
+        if (CORBA::is_nil(lines))
+            return;
         CORBA::String_var wire = toCorbaString(number);
-        CallCenter::Operator_var previous = lines->SetLastContact(wire, Operator());
-    }
+        CallCenter::Operator_var previous = lines->SetLastContact(wire, server.Operator);
+    });
     if (ICallDetailsFrame* frame = FindCallDetails(CallID)) {
         frame->SetPhone(number);
         return;
@@ -137,23 +159,29 @@ void TCallProcessor::HandleIncomingCallConnected(int CallID)
 {
     if (OperatorStatus() != CallCenter::OperatorReady)
         return;
-    Operator()->IncCallsCount();
+    ask([](const TServer& server) { server.Operator->IncCallsCount(); });
     HandleIncomingCall(CallID);
 }
 
 void TCallProcessor::HandleRedirectingID(int CallID)
 {
-    if (OperatorStatus() != CallCenter::OperatorReady || !Line()->GetCallIsIncoming(CallID))
+    if (OperatorStatus() != CallCenter::OperatorReady)
         return;
-    Operator()->IncCallsCount();
-    HandleIncomingCall(CallID);
+    const bool incoming = ask([CallID](const TServer& server) {
+        if (!server.Line->GetCallIsIncoming(CallID))
+            return false;
+        server.Operator->IncCallsCount();
+        return true;
+    });
+    if (incoming)
+        HandleIncomingCall(CallID);
 }
 
 // ---- outgoing calls
 
 void TCallProcessor::HandleOutgoingCall(int CallID)
 {
-    const QString number = text(Line()->GetCalledID(CallID));
+    const QString number = ask([CallID](const TServer& server) { return text(server.Line->GetCalledID(CallID)); });
     // the server names the call the operator's dial made
     if (m_dialSubjectID != -1 && m_dialCall.Connection == m_connectionGeneration && m_dialCall.CallID == 0)
         m_dialCall.CallID = CallID;
@@ -170,7 +198,10 @@ void TCallProcessor::HandleOutgoingCall(int CallID)
 
 void TCallProcessor::HandleOutgoingCallConnected(int CallID)
 {
-    Operator()->IncCallsCount();
+    const QString number = ask([CallID](const TServer& server) {
+        server.Operator->IncCallsCount();
+        return text(server.Line->GetConnectedID(CallID));
+    });
     // only the call that was dialled gets what was dialled
     const bool dialled = dialedFor(CallID);
     const TDialSubjectType subjectType = m_dialSubjectType;
@@ -178,7 +209,6 @@ void TCallProcessor::HandleOutgoingCallConnected(int CallID)
     if (dialled || m_dialCall.CallID == CallID)
         ResetDialContext();
     CloseDialFrame(0, true);
-    const QString number = text(Line()->GetConnectedID(CallID));
     if (IsInnerNumber(number) && !FixInnerOutgoingCalls)
         return;
     TCallDetails details;
@@ -203,7 +233,7 @@ void TCallProcessor::HandleOutgoingCallConnected(int CallID)
 void TCallProcessor::HandleOutgoingCallBusy(int CallID)
 {
     ResetDialContext();
-    const QString number = text(Line()->GetCalledID(CallID));
+    const QString number = ask([CallID](const TServer& server) { return text(server.Line->GetCalledID(CallID)); });
     if (!currentDialPanel())
         ShowDialFrame(CallID, TDialSubjectType::dsPhoneNumber, -1, number, -1);
     ICallCenterDial* dial = DialFrame();
@@ -218,7 +248,7 @@ void TCallProcessor::HandleOutgoingCallBusy(int CallID)
 void TCallProcessor::HandleRedirectionID(int CallID)
 {
     ResetDialContext();
-    QString target = text(Line()->GetRedirectionID(CallID));
+    QString target = ask([CallID](const TServer& server) { return text(server.Line->GetRedirectionID(CallID)); });
     if (target.isEmpty())
         target = translated("Not detected");
     ICallCenterDial* dial = currentDialPanel();
@@ -235,14 +265,9 @@ void TCallProcessor::HandleCallerID(int CallID)
     ICallDetailsFrame* frame = FindCallDetails(CallID);
     if (!frame || frame->Details().IsOutgoing || !frame->Details().Phone.isEmpty())
         return;
-    const QString number = text(Line()->GetConnectedID(CallID));
-    CallCenter::Lines_var lines = GetLines();
-    if (!CORBA::is_nil(lines)) {
-        CORBA::String_var wire = toCorbaString(number);
-        if (lines->GetIsOuterLinePhoneNumber(wire))
-            return;
-    }
-    frame->SetPhone(number);
+    const std::optional<QString> number = ask([CallID](const TServer& server) { return connectedNumber(server, CallID); });
+    if (number)
+        frame->SetPhone(*number);
 }
 
 void TCallProcessor::HandleCalledID(int CallID)
@@ -250,14 +275,9 @@ void TCallProcessor::HandleCalledID(int CallID)
     ICallDetailsFrame* frame = FindCallDetails(CallID);
     if (!frame || !frame->Details().IsOutgoing || !frame->Details().Phone.isEmpty())
         return;
-    const QString number = text(Line()->GetConnectedID(CallID));
-    CallCenter::Lines_var lines = GetLines();
-    if (!CORBA::is_nil(lines)) {
-        CORBA::String_var wire = toCorbaString(number);
-        if (lines->GetIsOuterLinePhoneNumber(wire))
-            return;
-    }
-    frame->SetPhone(number);
+    const std::optional<QString> number = ask([CallID](const TServer& server) { return connectedNumber(server, CallID); });
+    if (number)
+        frame->SetPhone(*number);
 }
 
 // ---- handset, holds, the end of a call
@@ -279,30 +299,33 @@ int TCallProcessor::GetHoldType(int CallID)
 {
     if (CORBA::is_nil(Line()))
         return htNone;
-    CORBA::String_var note;
-    if (!remote([&] { note = Line()->GetCallNote(CallID, kHoldTypeNote); }))
-        return htNone;
+    const QString note = askOr(QString(), [CallID](const TServer& server) {
+        return text(server.Line->GetCallNote(CallID, kHoldTypeNote));
+    });
     bool ok = false;
-    const int value = fromCorbaString(note).trimmed().toInt(&ok);
+    const int value = note.trimmed().toInt(&ok);
     return ok ? value : htNone;
 }
 
 void TCallProcessor::SetHoldType(int CallID, THoldType HoldType)
 {
-    if (HoldType == htHold || HoldType == htTransfer) {
-        Line()->SetCallNote(CallID, kHoldTypeNote, HoldType == htHold ? "1" : "2");
-        // a call the server holds already is not held a second time
-        if (!Line()->GetCallIsHeld(CallID)) {
-            if (HoldType == htHold)
-                Line()->Hold(CallID);
-            else
-                Line()->SetupTransfer(CallID);
+    ask([CallID, HoldType](const TServer& server) {
+        const CallCenter::Line_ptr line = server.Line;
+        if (HoldType == htHold || HoldType == htTransfer) {
+            line->SetCallNote(CallID, kHoldTypeNote, HoldType == htHold ? "1" : "2");
+            // a call the server holds already is not held a second time
+            if (!line->GetCallIsHeld(CallID)) {
+                if (HoldType == htHold)
+                    line->Hold(CallID);
+                else
+                    line->SetupTransfer(CallID);
+            }
+        } else {
+            line->SetCallNote(CallID, kHoldTypeNote, "");
+            if (line->GetCallIsHeld(CallID))
+                line->Unhold(CallID);
         }
-    } else {
-        Line()->SetCallNote(CallID, kHoldTypeNote, "");
-        if (Line()->GetCallIsHeld(CallID))
-            Line()->Unhold(CallID);
-    }
+    });
     ForgetCallStatus(CallID);
     if (HoldType == htTransfer)
         ShowDialFrame(0, TDialSubjectType::dsPhoneNumber, -1, QString(), -1);
@@ -313,11 +336,11 @@ int TCallProcessor::GetCallTaskID(int CallID)
 {
     if (CORBA::is_nil(Line()))
         return -1;
-    CORBA::String_var note;
-    if (!remote([&] { note = Line()->GetCallNote(CallID, kTaskIdNote); }))
-        return -1;
+    const QString note = askOr(QString(), [CallID](const TServer& server) {
+        return text(server.Line->GetCallNote(CallID, kTaskIdNote));
+    });
     bool ok = false;
-    const int value = fromCorbaString(note).trimmed().toInt(&ok);
+    const int value = note.trimmed().toInt(&ok);
     return ok ? value : -1;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 #include "platform/util/Refusal.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <algorithm>
 
@@ -71,8 +72,21 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
     if (m_registering.contains(key))
         return false;
     const Registering running(m_registering, key);
+    // The server's part (the operator's pause, the call's task, the log) is
+    // secondary: once the user stops waiting for the server it is asked
+    // nothing more for this call, and the call is still written.
+    QString serverCancelled;
+    const auto onServer = [&](const auto& step) {
+        if (!serverCancelled.isEmpty())
+            return;
+        try {
+            step();
+        } catch (const PeerWaitCancelled& cancelled) {
+            serverCancelled = cancelled.message();
+        }
+    };
     // asked at every step: the connection may change while an editor is open
-    const auto onItsServer = [&] { return Connection == m_connectionGeneration; };
+    const auto onItsServer = [&] { return Connection == m_connectionGeneration && serverCancelled.isEmpty(); };
     TCallDetails call = Details;
     if (call.CreateCompany)
         CreateCompanyFromCall(call);
@@ -82,14 +96,22 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
 
     // the operator is paused while he writes the task, and then gets the
     // status he had back (not Ready when he was paused before)
-    const bool switching = onItsServer() && SwitchToPause && IsConnected(true);
-    const int before = switching ? OperatorStatus() : -1;
-    if (switching)
-        ChangeStatusAuto(CallCenter::OperatorPause);
+    bool switching = false;
+    int before = -1;
+    onServer([&] {
+        switching = onItsServer() && SwitchToPause && IsConnected(true);
+        before = switching ? OperatorStatus() : -1;
+        if (switching)
+            ChangeStatusAuto(CallCenter::OperatorPause);
+    });
 
     // the call's task as the server keeps it, or as it was when the call
     // connected: a finished call may be gone from the server already
-    int taskId = onItsServer() ? GetCallTaskID(call.CallID) : -1;
+    int taskId = -1;
+    onServer([&] {
+        if (onItsServer())
+            taskId = GetCallTaskID(call.CallID);
+    });
     if (taskId <= 0)
         taskId = m_callTasks.value(key, -1);
     m_callTasks.remove(key);
@@ -107,11 +129,19 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
         taskId = CreateTaskFromCall(call);
         written = taskId > 0;
     }
-    if (written && onItsServer() && !CORBA::is_nil(Line()))
-        remote([&] { Line()->WriteLog(CallCenter::LogTaskCreated, call.CallID, taskId); });
-
-    if (switching && before >= 0 && onItsServer())
-        ChangeStatusAuto(before);
+    onServer([&] {
+        if (written && onItsServer() && !CORBA::is_nil(Line()))
+            tell([callId = call.CallID, taskId](const TServer& server) {
+                server.Line->WriteLog(CallCenter::LogTaskCreated, callId, taskId);
+            });
+    });
+    onServer([&] {
+        if (switching && before >= 0 && onItsServer())
+            ChangeStatusAuto(before);
+    });
+    if (!serverCancelled.isEmpty())
+        ShowMessageDlg(serverCancelled + (written ? QLatin1Char('\n') + translated("msgCallRegistered") : QString()),
+                       mtWarning, MsgButtons::OK, 0);
     // told once the call is registered (or not: the task editor cancelled)
     if (!phoneSkipped.isEmpty())
         ShowMessageDlg(TranslateText(QStringLiteral("msgCallPhoneNotAdded"), phoneSkipped)

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace vcrm {
 // ---- call tabs
@@ -168,25 +169,29 @@ TCallProcessor::TCallStatus TCallProcessor::CallStatus(int CallID)
     if (const auto known = m_callStatus.constFind(currentCall(CallID)); known != m_callStatus.cend())
         return *known;
     // a live call exists; the hold note is read only for a call that exists
-    TCallStatus status;
-    CORBA::String_var note;
-    const bool read = remote([&] {
-        status.Alive = Line()->GetCallIsAlive(CallID);
-        status.Exists = status.Alive || Line()->GetIsCallExists(CallID);
-        if (status.Alive) {
-            status.Offering = Line()->GetCallIsOffering(CallID);
-            status.Active = Line()->GetCallIsActive(CallID);
-        }
-        if (status.Exists)
-            note = Line()->GetCallNote(CallID, "HoldType");
+    std::optional<TCallStatus> read;
+    remote([&] {
+        read = ask([CallID](const TServer& server) {
+            const CallCenter::Line_ptr line = server.Line;
+            TCallStatus status;
+            status.Alive = line->GetCallIsAlive(CallID);
+            status.Exists = status.Alive || line->GetIsCallExists(CallID);
+            if (status.Alive) {
+                status.Offering = line->GetCallIsOffering(CallID);
+                status.Active = line->GetCallIsActive(CallID);
+            }
+            if (status.Exists) {
+                const CORBA::String_var note = line->GetCallNote(CallID, "HoldType");
+                bool ok = false;
+                const int hold = fromCorbaString(note).trimmed().toInt(&ok);
+                status.HoldType = ok ? hold : htNone;
+            }
+            return status;
+        });
     });
     if (!read)
         return {};
-    if (status.Exists) {
-        bool ok = false;
-        const int hold = fromCorbaString(note).trimmed().toInt(&ok);
-        status.HoldType = ok ? hold : htNone;
-    }
+    const TCallStatus status = *read;
     m_callStatus.insert(currentCall(CallID), status);
     return status;
 }

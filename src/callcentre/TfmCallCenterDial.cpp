@@ -7,6 +7,7 @@
 #include "callcentre/TCallProcessor.h"
 #include "callcentre/TfmCallDetails.h"
 #include "controls/ControlTypes.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
@@ -177,8 +178,10 @@ TfmCallCenterDial::TfmCallCenterDial(TWebTabSheet* Sheet)
     connect(edCompanyPhone, &QComboBox::currentIndexChanged, this, refresh);
     connect(edContactPhone, &QComboBox::activated, this, refresh);
     connect(edPhoneNumber->lineEdit(), &QLineEdit::editingFinished, this, [this] { SavePhoneHistory(); });
-    connect(btnDial, &QToolButton::clicked, this, [this] { Dial(); });
-    connect(btnCancel, &QToolButton::clicked, this, [this] { Cancel(); });
+    // each button is one command: a server the operator stopped waiting for,
+    // or a lost one, is said in a plain box and the panel goes on
+    connect(btnDial, &QToolButton::clicked, this, [this] { runCommand(this, [this] { Dial(); }); });
+    connect(btnCancel, &QToolButton::clicked, this, [this] { runCommand(this, [this] { Cancel(); }); });
 
     fmCallCenterDial = this;
     LoadPhoneHistory();
@@ -294,6 +297,12 @@ void TfmCallCenterDial::SetPhone(const QString& Phone)
 {
     const QString phone = Phone.trimmed();
     const TDialSubjectType type = GetDialType();
+    // a number the operator typed since the panel was last filled or dialled
+    // from stays: what the server says of a call does not write over it
+    if (type == TDialSubjectType::dsPhoneNumber && edPhoneNumber->lineEdit()->isModified()) {
+        UpdateContents();
+        return;
+    }
     {
         m_updating = true;
         const auto done = qScopeGuard([this] { m_updating = false; });
@@ -432,13 +441,10 @@ void TfmCallCenterDial::loadPhones(TDialSubjectType Type)
     list->setCurrentIndex(index);
 }
 
-bool TfmCallCenterDial::lineSays(const std::function<bool()>& ask)
+bool TfmCallCenterDial::lineSays(std::function<bool(const TCallProcessor::TServer&)> ask)
 {
     TCallProcessor* p = processor();
-    if (CORBA::is_nil(p->Line()))
-        return false;
-    bool answer = false;
-    return p->remote([&] { answer = ask(); }) && answer;
+    return !CORBA::is_nil(p->Line()) && p->askOr(false, std::move(ask));
 }
 
 void TfmCallCenterDial::UpdateControls()
@@ -458,12 +464,13 @@ void TfmCallCenterDial::UpdateControls()
     if (enabled)
         enabled = p->HasLine(); // a refresh asks the server nothing it need not
     if (enabled) {
-        CallCenter::Line_ptr line = p->Line();
+        // the panel's call, asked in one go: dialling, ringing, busy or connected
         const int call = currentCall();
-        enabled = !lineSays([&] { return line->GetCallIsDialing(call); })
-                  && !lineSays([&] { return line->GetCallIsOffering(call); })
-                  && !lineSays([&] { return line->GetCallIsBusy(call); })
-                  && !lineSays([&] { return line->GetCallIsConnected(call); }) && !p->IsLost();
+        enabled = !lineSays([call](const TCallProcessor::TServer& server) {
+            const CallCenter::Line_ptr line = server.Line;
+            return line->GetCallIsDialing(call) || line->GetCallIsOffering(call) || line->GetCallIsBusy(call)
+                   || line->GetCallIsConnected(call);
+        }) && !p->IsLost();
     }
     btnDial->setEnabled(enabled);
     UpdateTab();
@@ -506,13 +513,12 @@ void TfmCallCenterDial::Dial()
     TCallProcessor* p = processor();
     if (!p->CheckConnection(true))
         return;
-    CallCenter::Line_ptr line = p->Line();
-    int offering = 0, active = 0;
-    if (!p->remote([&] {
-            offering = line->GetOfferingCall();
-            active = line->GetActiveCall();
-        }))
+    const auto calls = p->askOr(std::optional<std::pair<int, int>>(), [](const TCallProcessor::TServer& server) {
+        return std::optional(std::pair(int(server.Line->GetOfferingCall()), int(server.Line->GetActiveCall())));
+    });
+    if (!calls)
         return;
+    const auto [offering, active] = *calls;
     if (offering >= 1) {
         ShowMessageDlg(translated("ccCanNotDialOfferingCallExists"), mtError, MsgButtons::OK, 0);
         return;
@@ -527,11 +533,16 @@ void TfmCallCenterDial::Dial()
     p->SetDialContext(type, subject, phone);
     SavePhoneHistory();
     // an extension is for the person who answers, not for the exchange
-    CORBA::String_var number = toCorbaString(TdmCallCenter::PhoneWithoutExtension(phone));
+    const QString number = TdmCallCenter::PhoneWithoutExtension(phone);
     const int call = currentCall(), task = m_taskId;
-    // a dial the server never took has nothing to connect
-    if (!p->remote([&] { line->Dial(call, number, task); }))
-        p->ResetDialContext();
+    // a dial the server never took (or that the user stopped waiting for) has
+    // nothing to connect
+    auto dialled = qScopeGuard([p] { p->ResetDialContext(); });
+    if (p->tell([call, number, task](const TCallProcessor::TServer& server) {
+            CORBA::String_var wire = toCorbaString(number);
+            server.Line->Dial(call, wire, task);
+        }))
+        dialled.dismiss();
 }
 
 void TfmCallCenterDial::Cancel()
@@ -542,15 +553,16 @@ void TfmCallCenterDial::Cancel()
     // a call of an earlier connection is not cancelled on the new server,
     // where its id names another caller
     if (currentCall() == m_callId && p->CheckConnection(true)) {
-        CallCenter::Line_ptr line = p->Line();
         ICallDetailsFrame* held = p->FindCallDetailsByHoldType({htTransfer});
         const int heldCall = held ? held->CallID() : 0;
         const int call = currentCall();
-        if (held && lineSays([&] { return line->GetCallIsHeld(heldCall); })
-            && !lineSays([&] { return line->GetCallIsBusy(call); }))
-            p->remote([&] { line->Unhold(heldCall); }); // the transfer is abandoned: the caller is back
-        else
-            p->remote([&] { line->CancelDial(call); });
+        // the transfer is abandoned: the caller is back; else the dial ends
+        p->tell([held = held != nullptr, heldCall, call](const TCallProcessor::TServer& server) {
+            if (held && server.Line->GetCallIsHeld(heldCall) && !server.Line->GetCallIsBusy(call))
+                server.Line->Unhold(heldCall);
+            else
+                server.Line->CancelDial(call);
+        });
     }
     // the processor forgets the panel, then it closes
     p->CloseDialFrame(0, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "callcentre/ICallViews.h"
+#include "callcentre/TCallProcessor.h"
 #include "framework/templates/TfmExtraTemplate.h"
 
 class QComboBox;
@@ -89,7 +90,8 @@ private:
     void selectSubject(TDialSubjectType Type, int Id);
     int subjectId(TDialSubjectType Type) const;
     void loadPhones(TDialSubjectType Type);
-    bool lineSays(const std::function<bool()>& ask);
+    // What the line says of a call, false without a line or an answer.
+    bool lineSays(std::function<bool(const TCallProcessor::TServer&)> ask);
 
     // The panel's call on the server of now; 0 once the connection changed
     // (the id would name another call of the new server).

@@ -493,8 +493,10 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     connect(btnTransfer, &QToolButton::clicked, this, guarded([this] { Hold(htTransfer); }));
 
     // the contact and company fields
-    connect(edtContact, &TCallPickEdit::typed, this, [this] { m_contactTyped = true; });
-    connect(edtCompany, &TCallPickEdit::typed, this, [this] { m_companyTyped = true; });
+    connect(edtContact, &TCallPickEdit::typed, this, [this] { m_contactTyped = m_contactEdited = true; });
+    connect(edtCompany, &TCallPickEdit::typed, this, [this] { m_companyTyped = m_companyEdited = true; });
+    connect(chkCreateContact, &QCheckBox::clicked, this, [this] { m_contactEdited = true; });
+    connect(chkCreateCompany, &QCheckBox::clicked, this, [this] { m_companyEdited = true; });
     connect(edtContact, &TCallPickEdit::popupAboutToShow, this, guarded([this] {
         if (m_contactTyped)
             fillContactsByName(edtContact->currentText());
@@ -505,6 +507,7 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     }));
     // the item chosen is the record, not the first of its name
     connect(edtContact, &QComboBox::activated, this, [this](int index) {
+        m_contactEdited = true;
         runCommand(this, [&] {
             m_contactId = edtContact->itemData(index).toInt();
             m_contactText = edtContact->itemText(index);
@@ -513,6 +516,7 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
         });
     });
     connect(edtCompany, &QComboBox::activated, this, [this](int index) {
+        m_companyEdited = true;
         runCommand(this, [&] {
             m_companyId = edtCompany->itemData(index).toInt();
             m_companyText = edtCompany->itemText(index);
@@ -533,14 +537,18 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     connect(btnContact, &QToolButton::clicked, this, guarded([this] {
         const int id = ShowDictionary(14, nullptr, QString(), QString(), true, false, false,
                                       m_contactId > 0 ? m_contactId : 0);
-        if (id > 0)
+        if (id > 0) {
+            m_contactEdited = true;
             SelectContact(id);
+        }
     }));
     connect(btnCompany, &QToolButton::clicked, this, guarded([this] {
         const int id = ShowDictionary(1, nullptr, QString(), QString(), true, false, false,
                                       m_companyId > 0 ? m_companyId : 0);
-        if (id > 0)
+        if (id > 0) {
+            m_companyEdited = true;
             SelectCompany(id);
+        }
     }));
     connect(btnGoToContact, &QToolButton::clicked, this, guarded([this] {
         if (m_contactId <= 0) {
@@ -582,13 +590,10 @@ void TfmCallDetails::SetTabVisible(bool Visible)
     TfmExtraTemplate::SetTabVisible(Visible);
 }
 
-bool TfmCallDetails::lineAnswer(const std::function<bool()>& ask)
+bool TfmCallDetails::lineAnswer(std::function<bool(const TCallProcessor::TServer&)> ask)
 {
     TCallProcessor* p = processor();
-    if (CORBA::is_nil(p->Line()))
-        return false;
-    bool answer = false;
-    return p->remote([&] { answer = ask(); }) && answer;
+    return !CORBA::is_nil(p->Line()) && p->askOr(false, std::move(ask));
 }
 
 void TfmCallDetails::Assign(const TCallDetails& Details)
@@ -601,24 +606,36 @@ void TfmCallDetails::Assign(const TCallDetails& Details)
     SetMessageText(translated("Initialization. Please wait..."));
     SetMessageType(1);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // a tab filled again (its call connected, announced again) keeps what the
+    // operator typed or chose in its fields meanwhile
+    const bool again = std::exchange(m_assigned, true);
+    const int taskTypeBefore = m_taskType;
+    TAddInfoValues typedValues;
+    if (again)
+        AddInfoFrame->GetValues(typedValues);
     m_callId = Details.CallID;
     SetDirection(Details.IsOutgoing);
+    if (again && m_taskType == taskTypeBefore)
+        AddInfoFrame->SetValues(typedValues);
     SetPhone(Details.Phone);
-    if (Details.ContactID > 0)
+    if (Details.ContactID > 0 && !m_contactEdited)
         SelectContact(Details.ContactID);
-    else if (Details.CompanyID > 0)
+    else if (Details.CompanyID > 0 && !m_companyEdited)
         SelectCompany(Details.CompanyID);
-    edtSubject->setText(Details.Subject);
-    setTypedContent(Details.Content);
+    const auto fillText = [this](const QString& Subject, const QString& Content) {
+        if (!edtSubject->isModified())
+            edtSubject->setText(Subject);
+        if (!edtContent->document()->isModified())
+            setTypedContent(Content);
+    };
+    fillText(Details.Subject, Details.Content);
     if (!Details.AddInfo.isEmpty())
         AddInfoFrame->SetValues(Details.AddInfo);
     const int taskId = onCurrentConnection() ? processor()->GetCallTaskID(m_callId) : -1;
     QVariantList values;
     if (taskId > 0 && processor()->TaskExists(taskId)
-        && processor()->SelectTaskFieldValues(taskId, {QStringLiteral("Name"), QStringLiteral("Description")}, values)) {
-        edtSubject->setText(values.value(0).toString());
-        setTypedContent(values.value(1).toString());
-    }
+        && processor()->SelectTaskFieldValues(taskId, {QStringLiteral("Name"), QStringLiteral("Description")}, values))
+        fillText(values.value(0).toString(), values.value(1).toString());
     UpdateContents();
 }
 
@@ -669,7 +686,10 @@ void TfmCallDetails::SetPhone(const QString& Phone)
     // a name the operator typed or chose that stays keeps what it was
     // resolved to
     const auto lookUp = [&](TCallPickEdit* edit, int kind, bool& typed, int& id, QString& kept, QString& lookedUp,
-                            QCheckBox* create) {
+                            QCheckBox* create, bool edited) {
+        // a field the operator typed or chose in stays as he made it
+        if (edited)
+            return;
         m_filling = true;
         const auto done = qScopeGuard([this] { m_filling = false; });
         // what the operator typed or chose stays (whether its list is to be
@@ -704,9 +724,9 @@ void TfmCallDetails::SetPhone(const QString& Phone)
         create->setChecked(false);
     };
     lookUp(edtContact, TdmCallCenter::Contact, m_contactTyped, m_contactId, m_contactText, m_contactLookedUp,
-           chkCreateContact);
+           chkCreateContact, m_contactEdited);
     lookUp(edtCompany, TdmCallCenter::Company, m_companyTyped, m_companyId, m_companyText, m_companyLookedUp,
-           chkCreateCompany);
+           chkCreateCompany, m_companyEdited);
     UpdateContents();
 }
 
@@ -929,7 +949,7 @@ void TfmCallDetails::Connect()
     TCallProcessor* p = processor();
     if (!onCurrentConnection() || !p->CheckConnection(true))
         return;
-    p->remote([&] { p->Line()->Answer(m_callId); });
+    p->tell([call = m_callId](const TCallProcessor::TServer& server) { server.Line->Answer(call); });
     p->ForgetCallStatus(m_callId);
     UpdateContents();
 }
@@ -942,7 +962,8 @@ void TfmCallDetails::Complete(int Tag)
     // a tab of an earlier connection sends nothing: its call id now names
     // another caller on the new server
     if (onCurrentConnection() && p->CheckConnection(true)) {
-        if (lineAnswer([&] { return p->Line()->GetCallIsActive(m_callId); })
+        const int call = m_callId;
+        if (lineAnswer([call](const TCallProcessor::TServer& server) { return bool(server.Line->GetCallIsActive(call)); })
             && ShowMessageDlg(translated("Current call is active. Are you sure you want to break the call?"), mtConfirmation,
                               MsgButtons::YesNo, 0)
                    != ModalResult::mrYes)
@@ -951,9 +972,11 @@ void TfmCallDetails::Complete(int Tag)
         if (held && held != this) {
             // the held caller is joined with this call
             const int heldCall = held->CallID();
-            p->remote([&] { p->Line()->CompleteTransfer(heldCall, m_callId, false); });
+            p->tell([heldCall, call](const TCallProcessor::TServer& server) {
+                server.Line->CompleteTransfer(heldCall, call, false);
+            });
         } else {
-            p->remote([&] { p->Line()->CancelDial(m_callId); });
+            p->tell([call](const TCallProcessor::TServer& server) { server.Line->CancelDial(call); });
         }
     }
     // without a connection the server calls are skipped, but a call the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "callcentre/ICallViews.h"
+#include "callcentre/TCallProcessor.h"
 #include "framework/templates/TfmExtraTemplate.h"
 
 #include <QComboBox>
@@ -144,7 +145,8 @@ public:
 private:
     bool onCurrentConnection() const;
     TCallProcessor* processor() const;
-    bool lineAnswer(const std::function<bool()>& ask);
+    // What the line says of a call, false without a line or an answer.
+    bool lineAnswer(std::function<bool(const TCallProcessor::TServer&)> ask);
     void fillContactsByName(const QString& Text);
     void fillCompaniesByName(const QString& Text);
     void fillContactsOfCompany(int CompanyId);
@@ -167,6 +169,12 @@ private:
     // look-up that finds nobody keeps
     QString m_contactLookedUp;
     QString m_companyLookedUp;
+    // The operator typed or chose in the field (or its Create box) since the
+    // tab opened: what an event fills in again leaves it as he made it. The
+    // subject and the notes tell it by their own modified flags.
+    bool m_contactEdited = false;
+    bool m_companyEdited = false;
+    bool m_assigned = false; // a call was given to the tab: a later one fills it again
     int m_taskType = 0;
     bool m_filling = false; // the frame fills its fields itself: no refresh per change
 };

@@ -205,7 +205,7 @@ TfrmCallCenterOptions::TfrmCallCenterOptions(QWidget* parent)
     {
         CallCenter::Lines_var lines = p->GetLines();
         if (!CORBA::is_nil(lines)) {
-            fillLines(lines, p->GetDeviceID());
+            fillLines(lines, p->ServerHost(), p->GetDeviceID());
         } else if (p->Enabled && p->LastLineID() >= 0) {
             // the server cannot be asked (the connection is lost or failed):
             // the field names the line OK opens again, by the name it had;
@@ -326,19 +326,26 @@ void TfrmCallCenterOptions::serverChanged()
     EnableControls();
 }
 
-void TfrmCallCenterOptions::fillLines(CallCenter::Lines_ptr Lines, int SelectedId)
+void TfrmCallCenterOptions::fillLines(CallCenter::Lines_ptr Lines, const QString& Host, int SelectedId)
 {
     lblLoadingWarning->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const auto hide = qScopeGuard([this] { lblLoadingWarning->hide(); });
     edtTapiDevices->clear();
     try {
-        Lines->SortByName();
-        const int count = Lines->GetItemsCount();
-        for (int i = 0; i < count; ++i) {
-            CORBA::String_var name = Lines->GetItemName(i);
-            edtTapiDevices->addItem(fromCorbaString(name), int(Lines->GetItemID(i)));
-        }
+        const QList<QPair<QString, int>> lines = AskCallCenterServer(
+            Host, [container = CallCenter::Lines_var(CallCenter::Lines::_duplicate(Lines))] {
+                QList<QPair<QString, int>> named;
+                container->SortByName();
+                const int count = container->GetItemsCount();
+                for (int i = 0; i < count; ++i) {
+                    const CORBA::String_var name = container->GetItemName(i);
+                    named.append({fromCorbaString(name), int(container->GetItemID(i))});
+                }
+                return named;
+            });
+        for (const auto& [name, id] : lines)
+            edtTapiDevices->addItem(name, id);
         m_linesNeedReload = false;
     } catch (const CORBA::Exception& e) {
         ShowMessageDlg(CallCenterErrorText(e), mtError, MsgButtons::OK, 0);
@@ -357,24 +364,26 @@ void TfrmCallCenterOptions::LoadLines()
     CallCenterGlobals& g = callCenterGlobals();
     const int type = serverType();
     const QString host = edServerName->text().trimmed();
+    // the server as the wait window names it
+    const QString shownHost = type == CallCenter::Distributed ? host : GetLocalComputerName();
     QString failure;
     try {
         if (g.CCOrb.isNil()) {
             // nothing runs: the process's ORB starts for these settings
             InitCallCenter(type, host, g.CCOrb, g.CCRootPOA, g.CCEnvironment, CallProcessorStartOptions());
             m_startedOrb = true;
-            CallCenterSession lister(g.CCOrb, g.CCEnvironment);
+            CallCenterSession lister(g.CCOrb, g.CCEnvironment, shownHost);
             CallCenter::Lines_var lines = lister.Lines();
             if (CORBA::is_nil(lines))
                 throw Error(translated("Call Centre server not started."));
-            fillLines(lines, processorsLine());
+            fillLines(lines, shownHost, processorsLine());
         } else if (namesProcessorsServer() && !CORBA::is_nil(g.CCEnvironment)
                    && !(p->IsLost() && type == CallCenter::Distributed)) {
             // the server the processor talks to
             CallCenter::Lines_var lines = p->GetLines();
             if (CORBA::is_nil(lines))
                 throw Error(translated("ccCallCenterConnectionLost"));
-            fillLines(lines, processorsLine());
+            fillLines(lines, p->ServerHost(), processorsLine());
         } else if (type == CallCenter::Distributed) {
             // another server, or the processor's own while its connection is
             // lost (the server may be back before OK reconnects), through a
@@ -385,11 +394,11 @@ void TfrmCallCenterOptions::LoadLines()
             CallCenter::Environment_var environment = CallCenter::Environment::_narrow(object);
             if (CORBA::is_nil(environment))
                 throw Error(translated("Call Centre server not started."));
-            CallCenterSession lister(g.CCOrb, environment);
+            CallCenterSession lister(g.CCOrb, environment, host);
             CallCenter::Lines_var lines = lister.Lines();
             if (CORBA::is_nil(lines))
                 throw Error(translated("Call Centre server not started."));
-            fillLines(lines, processorsLine());
+            fillLines(lines, host, processorsLine());
         } else {
             // the local server runs only in place of the remote one
             throw Error(translated("The local server's lines are listed once the options are applied."));
@@ -463,36 +472,53 @@ void TfrmCallCenterOptions::btnOKClick()
 
 // ---- operators
 
-void FillOperatorsDataSet(const Orb& ORB, QTableWidget* DataSet, CallCenter::Operators_ptr Container, int LocateID)
+void FillOperatorsDataSet(const Orb& ORB, QTableWidget* DataSet, CallCenter::Operators_ptr Container, int LocateID,
+                          const QString& Host)
 {
+    struct Row
+    {
+        int id;
+        int status;
+        QString name, computer, lineName, linePhone;
+    };
+    // read whole before the table changes: a wait given up leaves it as it was
+    const QList<Row> operators = AskCallCenterServer(
+        Host, [ORB, container = CallCenter::Operators_var(CallCenter::Operators::_duplicate(Container))] {
+            QList<Row> rows;
+            const int count = container->GetItemsCount();
+            for (int i = 0; i < count; ++i) {
+                const CORBA::String_var reference = container->GetItemReference(i);
+                CORBA::Object_var object = ORB.stringToObject(fromCorbaString(reference));
+                CallCenter::Operator_var op = CallCenter::Operator::_narrow(object);
+                if (CORBA::is_nil(op))
+                    continue;
+                const int status = op->GetStatus();
+                const CORBA::String_var name = op->GetObjectName();
+                const CORBA::String_var computer = op->GetComputerName();
+                const CORBA::String_var lineName = op->GetLineName();
+                const CORBA::String_var linePhone = op->GetLinePhoneNumber();
+                rows.append({int(op->GetID()), status, fromCorbaString(name), fromCorbaString(computer),
+                             fromCorbaString(lineName), fromCorbaString(linePhone)});
+            }
+            return rows;
+        });
     DataSet->setUpdatesEnabled(false);
     const auto enable = qScopeGuard([DataSet] { DataSet->setUpdatesEnabled(true); });
     DataSet->setRowCount(0);
-    const int count = Container->GetItemsCount();
-    for (int i = 0; i < count; ++i) {
-        CORBA::String_var reference = Container->GetItemReference(i);
-        CORBA::Object_var object = ORB.stringToObject(fromCorbaString(reference));
-        CallCenter::Operator_var op = CallCenter::Operator::_narrow(object);
-        if (CORBA::is_nil(op))
-            continue;
+    for (const Row& op : operators) {
         const int row = DataSet->rowCount();
         DataSet->insertRow(row);
-        const int status = op->GetStatus();
-        CORBA::String_var name = op->GetObjectName();
-        CORBA::String_var computer = op->GetComputerName();
-        CORBA::String_var lineName = op->GetLineName();
-        CORBA::String_var linePhone = op->GetLinePhoneNumber();
-        auto* id = new QTableWidgetItem(QString::number(op->GetID()));
-        id->setData(Qt::UserRole, int(op->GetID()));
+        auto* id = new QTableWidgetItem(QString::number(op.id));
+        id->setData(Qt::UserRole, op.id);
         DataSet->setItem(row, 0, id);
-        DataSet->setItem(row, 1, new QTableWidgetItem(fromCorbaString(name)));
-        auto* image = new QTableWidgetItem(statusIcon(status), QString());
-        image->setData(Qt::UserRole, status);
+        DataSet->setItem(row, 1, new QTableWidgetItem(op.name));
+        auto* image = new QTableWidgetItem(statusIcon(op.status), QString());
+        image->setData(Qt::UserRole, op.status);
         DataSet->setItem(row, 2, image);
-        DataSet->setItem(row, 3, new QTableWidgetItem(TCallProcessor::GetStatusCaption(status)));
-        DataSet->setItem(row, 4, new QTableWidgetItem(fromCorbaString(computer)));
-        DataSet->setItem(row, 5, new QTableWidgetItem(fromCorbaString(lineName)));
-        DataSet->setItem(row, 6, new QTableWidgetItem(fromCorbaString(linePhone)));
+        DataSet->setItem(row, 3, new QTableWidgetItem(TCallProcessor::GetStatusCaption(op.status)));
+        DataSet->setItem(row, 4, new QTableWidgetItem(op.computer));
+        DataSet->setItem(row, 5, new QTableWidgetItem(op.lineName));
+        DataSet->setItem(row, 6, new QTableWidgetItem(op.linePhone));
     }
     int current = DataSet->rowCount() > 0 ? 0 : -1;
     if (LocateID != -1)
@@ -554,7 +580,9 @@ void TfrmCallCenterOperators::LoadOperators()
     }
     CallCenter::Operators_var operators = p->GetOperators();
     const bool read = !CORBA::is_nil(operators)
-                      && p->remote([&] { FillOperatorsDataSet(callCenterGlobals().CCOrb, grdOperators, operators, -1); });
+                      && p->remote([&] {
+                             FillOperatorsDataSet(callCenterGlobals().CCOrb, grdOperators, operators, -1, p->ServerHost());
+                         });
     if (!read) {
         grdOperators->setRowCount(0);
         ShowMessageDlg(translated("ccCallCenterConnectionLost"), mtError, MsgButtons::OK, 0);

@@ -86,7 +86,9 @@ private:
     // The line OK opens again on the processor's server, -1 on another one.
     int processorsLine() const;
     void serverChanged();
-    void fillLines(CallCenter::Lines_ptr Lines, int SelectedId);
+    // The lines of the server `Host` names (asked as AwaitCallCenterServer
+    // does), the one of SelectedId chosen.
+    void fillLines(CallCenter::Lines_ptr Lines, const QString& Host, int SelectedId);
     void fillResults(QComboBox* Results, QComboBox* Types, int Selected);
     QList<QWidget*> pageControls() const;
 
@@ -116,7 +118,10 @@ private:
 
 // Refills a table with one row per operator of the container (ID, Name,
 // Status, StatusName, ComputerName, LineName, LinePhoneNumner) and puts the
-// current row on the first, or on the operator of LocateID (-1 none).
-void FillOperatorsDataSet(const Orb& ORB, QTableWidget* DataSet, CallCenter::Operators_ptr Container, int LocateID);
+// current row on the first, or on the operator of LocateID (-1 none). The
+// server `Host` names is asked as AwaitCallCenterServer does; its failures and
+// the user's Cancel are thrown, the table left as it was.
+void FillOperatorsDataSet(const Orb& ORB, QTableWidget* DataSet, CallCenter::Operators_ptr Container, int LocateID,
+                          const QString& Host);
 
 } // namespace vcrm

@@ -10,6 +10,7 @@
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 #include "platform/util/Refusal.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -157,6 +158,11 @@ void ShowUncaughtError(std::exception_ptr error)
         }
     } catch (const ServerSilentError& silent) {
         ShowMessageDlg(silent.message(), mtError, MsgButtons::OK, 0);
+        return;
+    } catch (const PeerWaitCancelled& cancelled) {
+        // the user stopped waiting for a network peer: what he asked for
+        // ended there, nothing of the program failed
+        ShowMessageDlg(cancelled.message(), mtError, MsgButtons::OK, 0);
         return;
     } catch (...) {
     }

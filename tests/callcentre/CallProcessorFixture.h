@@ -15,7 +15,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QSet>
 #include <QTimer>
 #include <QTest>
@@ -78,15 +80,74 @@ private:
     QSet<QObject*> m_showing;
 };
 
+// The wait window for a server that has not answered, while it is shown.
+inline QDialog* shownWaitWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ServerWaitWindow") && w->isVisible())
+            return qobject_cast<QDialog*>(w);
+    return nullptr;
+}
+
+// Posted work, handled round after round of a wait on the interface thread,
+// until the wait window shows (and, for a call to the call-centre server, the
+// windows have answered meanwhile); then its Cancel is clicked as the user
+// clicks it. It counts the rounds in which the windows answered, and those
+// of them that came while a call to the call-centre server waited.
+class CancelWhenTheWaitWindowShows
+{
+public:
+    explicit CancelWhenTheWaitWindowShows(QString server)
+        : m_server(std::move(server))
+    {
+        post();
+    }
+    ~CancelWhenTheWaitWindowShows() { *m_over = true; }
+    int rounds = 0;
+    int waitingRounds = 0;
+    bool cancelled = false;
+
+private:
+    void post()
+    {
+        QMetaObject::invokeMethod(qApp, [this, over = m_over] {
+            if (!*over)
+                step();
+        }, Qt::QueuedConnection);
+    }
+    void step()
+    {
+        ++rounds;
+        if (CallCenterServerAwaited())
+            ++waitingRounds;
+        // Cancel once the windows have answered in two rounds of the wait at
+        // least: on a busy machine the window may be up before the first
+        QDialog* wait = shownWaitWindow();
+        if (!wait || (CallCenterServerAwaited() && waitingRounds < 2)) {
+            post();
+            return;
+        }
+        EXPECT_TRUE(wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text().contains(m_server));
+        QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        cancelled = true;
+    }
+
+    QString m_server;
+    std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
+};
+
 class CallProcessorTest : public MainWindowFixture
 {
 protected:
     void TearDown() override
     {
         FreeCallProcessor();
-        SetCallProcessorStartOptions(CallCenterStartOptions{std::nullopt, 2000, 2000});
+        SetCallProcessorStartOptions(m_programOptions);
         MainWindowFixture::TearDown();
     }
+
+    // the program's own, which a test's connection replaces
+    const CallCenterStartOptions m_programOptions = CallProcessorStartOptions();
 
     // Settings.ini with the call-centre section, then the processor made
     // again as the program makes it (it reads the settings and connects).

@@ -588,54 +588,6 @@ TEST_F(CallProcessorTest, ALostServerIsNoticedOnceWhileTheWindowKeepsAnswering)
 namespace vcrm::test {
 namespace {
 
-QDialog* shownWaitWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("ServerWaitWindow") && w->isVisible())
-            return qobject_cast<QDialog*>(w);
-    return nullptr;
-}
-
-// Posted work, handled round after round of a wait on the interface thread,
-// until the wait window shows; then its Cancel is clicked as the user clicks
-// it. It counts the rounds in which the windows answered.
-class CancelWhenTheWaitWindowShows
-{
-public:
-    explicit CancelWhenTheWaitWindowShows(QString server)
-        : m_server(std::move(server))
-    {
-        post();
-    }
-    ~CancelWhenTheWaitWindowShows() { *m_over = true; }
-    int rounds = 0;
-    bool cancelled = false;
-
-private:
-    void post()
-    {
-        QMetaObject::invokeMethod(qApp, [this, over = m_over] {
-            if (!*over)
-                step();
-        }, Qt::QueuedConnection);
-    }
-    void step()
-    {
-        ++rounds;
-        QDialog* wait = shownWaitWindow();
-        if (!wait) {
-            post();
-            return;
-        }
-        EXPECT_TRUE(wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text().contains(m_server));
-        QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-        cancelled = true;
-    }
-
-    QString m_server;
-    std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
-};
-
 TEST_F(CallProcessorTest, ASilentServerShowsTheWaitWindowWhileConnectingAndCancelEndsIt)
 {
     // A server whose computer takes the connection but that answers nothing

@@ -13,7 +13,9 @@
 #include "callcentre/TfrmCallCenterOptions.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
 #include "core/TStorage.h"
+#include "core/registry/MainCommandRegistry.h"
 #include "core/ServiceRoutines.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/addinfo/RichTextEdit.h"
@@ -46,6 +48,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <csignal>
@@ -1459,6 +1462,31 @@ TEST_F(CallViewsTest, ACallFromANamesakeIsRegisteredWithHim)
         QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
         EXPECT_TRUE(waitFor([&] { return tab->edtSubject->hasFocus(); }));
     };
+    // the calls whose connection the program has been told and has handled
+    QSet<int> connected;
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) {
+        if (type == CallCenter::IncomingCallConnected)
+            connected.insert(call);
+    });
+    // the second namesake, the caller, chosen in the drop-down of the name shown
+    const auto chooseTheCaller = [&](TfmCallDetails* tab) {
+        QTest::mouseClick(tab->edtContact->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(tab->edtContact, Qt::Key_Down, Qt::AltModifier);
+        QAbstractItemView* view = tab->edtContact->view();
+        ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+        QStringList shown;
+        for (int i = 0; i < tab->edtContact->count(); ++i)
+            if (tab->edtContact->itemText(i) == name)
+                shown << tab->edtContact->ShownText(i);
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{name + QStringLiteral(" (Acme)"), name + QStringLiteral(" (Beta)")}));
+        const int second = tab->edtContact->findData(qlonglong(73));
+        ASSERT_GE(second, 0);
+        const QRect row = view->visualRect(view->model()->index(second, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+        ASSERT_TRUE(waitFor([&] { return !view->isVisible(); }));
+        QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
+    };
     struct Case
     {
         const char* name;
@@ -1476,22 +1504,7 @@ TEST_F(CallViewsTest, ACallFromANamesakeIsRegisteredWithHim)
         {"the second namesake chosen in the drop-down", {},
          [&](TfmCallDetails* tab) {
              leaveContactUntyped(tab); // the list now follows the name
-             QTest::mouseClick(tab->edtContact->lineEdit(), Qt::LeftButton);
-             QTest::keyClick(tab->edtContact, Qt::Key_Down, Qt::AltModifier);
-             QAbstractItemView* view = tab->edtContact->view();
-             ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
-             QStringList shown;
-             for (int i = 0; i < tab->edtContact->count(); ++i)
-                 if (tab->edtContact->itemText(i) == name)
-                     shown << tab->edtContact->ShownText(i);
-             shown.sort();
-             EXPECT_EQ(shown, (QStringList{name + QStringLiteral(" (Acme)"), name + QStringLiteral(" (Beta)")}));
-             const int second = tab->edtContact->findData(qlonglong(73));
-             ASSERT_GE(second, 0);
-             const QRect row = view->visualRect(view->model()->index(second, 0));
-             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
-             ASSERT_TRUE(waitFor([&] { return !view->isVisible(); }));
-             QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
+             chooseTheCaller(tab);
          }},
         {"a name typed while it rang, then answered",
          [](TfmCallDetails* tab) {
@@ -1502,8 +1515,17 @@ TEST_F(CallViewsTest, ACallFromANamesakeIsRegisteredWithHim)
              EXPECT_TRUE(waitFor([&] { return tab->chkCreateContact->isChecked(); }));
          },
          [&](TfmCallDetails* tab) {
-             // the answered call's event brings the caller's contact back
-             EXPECT_TRUE(waitFor([&] { return tab->edtContact->currentText() == name; }));
+             // the answered call's event looks the caller up again, and
+             // leaves what the operator typed as he typed it
+             ASSERT_TRUE(waitFor([&] { return connected.contains(tab->CallID()); }));
+             EXPECT_EQ(tab->edtContact->currentText(), QStringLiteral("Nobody Known"));
+             EXPECT_TRUE(tab->chkCreateContact->isChecked());
+             EXPECT_EQ(tab->ContactID(), -1);
+             // he takes the caller himself
+             QTest::mouseClick(tab->edtContact->lineEdit(), Qt::LeftButton);
+             QTest::keyClick(tab->edtContact, Qt::Key_A, Qt::ControlModifier);
+             typeInto(tab->edtContact, name);
+             chooseTheCaller(tab);
              EXPECT_FALSE(tab->chkCreateContact->isChecked()) << "the contact shown exists";
          }},
     };
@@ -1779,6 +1801,376 @@ TEST_P(ExitWithCallTabsTest, ExitIsRefusedWithOneBoxNamingTheCallAndDialTabs)
     EXPECT_TRUE(frmMain->isVisible());
     EXPECT_NE(frameOf(p, call), nullptr);
     server.command(QStringLiteral("finish %1").arg(call));
+}
+
+// A server that goes silent at one request or at every one, met by the user
+// at work: each command the program's call-centre bar and menu run, the call
+// tab's and the dial panel's buttons, a call the server announces and the
+// registration of a call. Each waits with the windows answering; after a
+// while the wait window names the server, and its Cancel ends what was asked
+// with the window's own words, nothing of it done on our side.
+class SilentCallCentreTest : public CallViewsTest
+{
+protected:
+    static constexpr quint32 kCallTimeout = 15000; // far beyond the wait window's delay
+    const QString m_host = QStringLiteral("127.0.0.1");
+    // the window's words for a wait given up
+    QString cancelled() const { return TranslateText(QStringLiteral("msgPeerWaitCancelled"), m_host); }
+
+    // What the user does (`act`) while the server holds every request of
+    // `operation` (every request when empty); Cancel is clicked once the wait
+    // window shows. `ended` says that what was asked has ended; the server
+    // answers again afterwards.
+    void silentAt(SimulatorProcess& server, const QString& operation, const std::function<void()>& act,
+                  const std::function<bool()>& ended = {})
+    {
+        ASSERT_EQ(server.command(QStringLiteral("stall 600000 %1").arg(operation).trimmed()), QStringList{"ok"});
+        m_driver.messages.clear();
+        {
+            CancelWhenTheWaitWindowShows user(m_host);
+            act();
+            ASSERT_TRUE(waitFor([&] { return user.cancelled && (!ended || ended()); }, 60000))
+                << "the wait window showed with its Cancel";
+            EXPECT_GE(user.waitingRounds, 2) << "the windows answered while the server was waited for";
+        }
+        ASSERT_EQ(server.command(QStringLiteral("stall 0")), QStringList{"ok"});
+        EXPECT_EQ(shownWaitWindow(), nullptr);
+        EXPECT_EQ(m_driver.reports, 0) << "a cancelled wait is no fault of the program";
+    }
+    // The call-centre bar's button of that command.
+    static QToolButton* barButton(const QString& command)
+    {
+        QToolBar* bar = frmMain->callCentreBar();
+        for (QAction* action : bar->actions())
+            if (action->objectName() == command)
+                return qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        return nullptr;
+    }
+    // The last box said the wait was cancelled.
+    void expectCancelledSaid()
+    {
+        ASSERT_TRUE(waitFor([&] { return !m_driver.messages.isEmpty(); }));
+        EXPECT_EQ(m_driver.messages.last().toStdString(), cancelled().toStdString())
+            << m_driver.messages.join(u'\n').toStdString();
+    }
+};
+
+TEST_F(SilentCallCentreTest, EveryCommandAndButtonWaitsInTheWaitWindowAndCancelEndsIt)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    addTaskDictionaries();
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+
+    // the commands the program offers for the call centre: the bar's buttons,
+    // clicked, and the menu's commands that have none
+    QToolBar* bar = frmMain->callCentreBar();
+    ASSERT_TRUE(bar->isVisible());
+    QStringList walked;
+    for (QAction* action : bar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        if (!button || !button->defaultAction())
+            continue;
+        SCOPED_TRACE(action->objectName().toStdString());
+        walked << action->objectName();
+        silentAt(server, {}, [&] { QTest::mouseClick(button, Qt::LeftButton); });
+        expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(p->IsLost());
+        EXPECT_TRUE(frmMain->Command(QStringLiteral("ccOperatorReady"))->isChecked())
+            << "the status buttons show the status the server has";
+    }
+    EXPECT_EQ(walked.size(), 5) << walked.join(u' ').toStdString();
+    {
+        // hidden from the user: its registered handler, run as the main
+        // window runs its commands
+        SCOPED_TRACE("Incoming call");
+        silentAt(server, {}, [&] { runCommand(frmMain, FindMainCommand(QStringLiteral("Incoming call"))); });
+        expectCancelledSaid();
+    }
+    // past the connection's own check: the status change itself
+    {
+        SCOPED_TRACE("status change");
+        QToolButton* busy = barButton(QStringLiteral("ccOperatorBusy"));
+        ASSERT_NE(busy, nullptr);
+        silentAt(server, QStringLiteral("SetStatus"), [&] { QTest::mouseClick(busy, Qt::LeftButton); });
+        expectCancelledSaid();
+        EXPECT_EQ(p->OperatorStatus(), int(CallCenter::OperatorReady)) << "the status stays as the server had it";
+        EXPECT_TRUE(frmMain->Command(QStringLiteral("ccOperatorReady"))->isChecked());
+    }
+    // the operators' list
+    {
+        SCOPED_TRACE("operators");
+        silentAt(server, QStringLiteral("GetItemsCount"),
+                 [&] { QTest::mouseClick(barButton(QStringLiteral("ccOperators")), Qt::LeftButton); });
+        expectCancelledSaid();
+    }
+
+    // a call the server announces while it goes silent: no tab for it
+    {
+        SCOPED_TRACE("incoming call event");
+        int announced = 0;
+        silentAt(
+            server, QStringLiteral("GetTrueCallerID"),
+            [&] { announced = server.commandValue(QStringLiteral("incoming 101 5550007")); },
+            [&] { return !m_driver.messages.isEmpty(); });
+        expectCancelledSaid();
+        EXPECT_EQ(frameOf(p, announced), nullptr);
+        server.command(QStringLiteral("finish %1").arg(announced));
+    }
+
+    // the call tab's buttons
+    const int call = server.commandValue(QStringLiteral("incoming 101 4951234567"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+    TfmCallDetails* tab = frameOf(p, call);
+    showTab(tab);
+    // (the line's commands to the call are sent without an answer: the
+    // server goes silent at the question before them)
+    {
+        SCOPED_TRACE("answer");
+        ASSERT_TRUE(tab->btnConnect->isEnabled());
+        silentAt(server, QStringLiteral("GetDeviceID"), [&] { QTest::mouseClick(tab->btnConnect, Qt::LeftButton); });
+        expectCancelledSaid();
+        tab->UpdateContents();
+        EXPECT_TRUE(tab->btnConnect->isEnabled()) << "the call still rings";
+    }
+    ASSERT_EQ(server.command(QStringLiteral("answer %1").arg(call)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] {
+        tab->UpdateContents();
+        return tab->btnHold->isEnabled() && tab->btnTransfer->isEnabled();
+    }));
+    for (QToolButton* button : {tab->btnHold, tab->btnTransfer}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        silentAt(server, QStringLiteral("SetCallNote"), [&] { QTest::mouseClick(button, Qt::LeftButton); });
+        expectCancelledSaid();
+        EXPECT_EQ(p->GetHoldType(call), int(htNone));
+    }
+    {
+        SCOPED_TRACE("hang up");
+        silentAt(server, QStringLiteral("GetCallIsActive"),
+                 [&] { QTest::mouseClick(tab->btnComplete, Qt::LeftButton); });
+        expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << "nothing is asked about a call whose state was not read";
+        EXPECT_EQ(frameOf(p, call), tab) << "the tab stays for the call that goes on";
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 0);
+    }
+    {
+        // the call is registered all the same; the server's log of it is what was given up
+        SCOPED_TRACE("registration");
+        clickAndType(tab->edtSubject, QStringLiteral("Price request"));
+        EditorOk editor;
+        m_driver.onOtherModal = [](QWidget*) {};
+        m_driver.answers = {mbYes};
+        silentAt(
+            server, QStringLiteral("WriteLog"), [&] { QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton); },
+            [&] { return frameOf(p, call) == nullptr; });
+        m_driver.onOtherModal = nullptr;
+        EXPECT_EQ(editor.shown, 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 1);
+        ASSERT_FALSE(m_driver.messages.isEmpty());
+        EXPECT_EQ(m_driver.messages.last().toStdString(), QString(cancelled() + u'\n' + tr("msgCallRegistered")).toStdString());
+    }
+
+    // the dial panel's buttons
+    ASSERT_TRUE(waitFor([&] { return !p->FindActiveCallDetails(); }));
+    QTest::mouseClick(barButton(QStringLiteral("ccDial")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial != nullptr; }));
+    TfmCallCenterDial* dial = fmCallCenterDial;
+    dial->SetDialType(TDialSubjectType::dsPhoneNumber);
+    QTest::keyClicks(dial->edPhoneNumber, QStringLiteral("555-12"));
+    dial->UpdateContents();
+    ASSERT_TRUE(dial->btnDial->isEnabled());
+    {
+        SCOPED_TRACE("dial");
+        silentAt(server, QStringLiteral("GetOfferingCall"), [&] { QTest::mouseClick(dial->btnDial, Qt::LeftButton); });
+        expectCancelledSaid();
+        EXPECT_TRUE(p->DialPhone().isEmpty()) << "nothing dialled is kept for a call";
+        EXPECT_EQ(fmCallCenterDial, dial);
+        server.command(QStringLiteral("requests"));
+        EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral(".Dial("))) << "nothing was dialled";
+    }
+    {
+        SCOPED_TRACE("dial cancelled");
+        silentAt(server, QStringLiteral("GetDeviceID"), [&] { QTest::mouseClick(dial->btnCancel, Qt::LeftButton); });
+        expectCancelledSaid();
+    }
+    EXPECT_FALSE(p->IsLost());
+    EXPECT_TRUE(p->IsConnected(true));
+    server.kill(); // the requests it holds would keep it until their stall ends
+}
+
+
+// Connecting and disconnecting through the options as the user does, and the
+// liveness check the disconnection waits for, against a server that goes
+// silent at one of their requests: the wait window, and after its Cancel the
+// server is asked nothing more.
+TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCancelEndsThem)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, {}, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    // the options' OK with the call centre turned on or off, as the user clicks them
+    const auto applyOptions = [&](bool enabled) {
+        m_driver.onOtherModal = [enabled](QWidget* dialog) {
+            auto* options = qobject_cast<TfrmCallCenterOptions*>(dialog);
+            if (!options) {
+                static_cast<QDialog*>(dialog)->reject();
+                return;
+            }
+            QCheckBox* box = options->cbEnableCallCenter;
+            if (box->isChecked() != enabled) // on its check mark
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2, box->height() / 2));
+            EXPECT_EQ(box->isChecked(), enabled);
+            // the workstation's line, from the list the server gives as it opens
+            QComboBox* lines = options->edtTapiDevices;
+            if (enabled && lines->currentData().toInt() != 101) {
+                QTest::mouseClick(lines, Qt::LeftButton);
+                QAbstractItemView* view = lines->view();
+                const QModelIndex line = view->model()->index(lines->findData(101), 0);
+                ASSERT_TRUE(line.isValid()) << itemsOf(lines).join(u' ').toStdString();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(line).center());
+                ASSERT_EQ(lines->currentData().toInt(), 101);
+            }
+            QTest::mouseClick(options->btnOK(), Qt::LeftButton);
+        };
+        chooseFromMenu(QStringLiteral("Call centre options"));
+        m_driver.onOtherModal = nullptr;
+    };
+    // how many times the server was asked that
+    const auto asked = [&](const QString& request) {
+        server.command(QStringLiteral("requests")); // every request made so far is in the journal
+        return int(server.journal().join(u'\n').count(request));
+    };
+    const QString signOff = QStringLiteral("Operators.DeleteItem");
+
+    {
+        // the line's listeners taken off: the operator is not signed off after
+        SCOPED_TRACE("disconnect");
+        const int signedOff = asked(signOff);
+        silentAt(server, QStringLiteral("SetBaseEventsListener"), [&] { applyOptions(false); });
+        EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(p->HasLine());
+        EXPECT_EQ(asked(signOff), signedOff);
+    }
+    {
+        // the operator's registration (the one the disconnection left is
+        // signed off first, its listener gone)
+        SCOPED_TRACE("connect");
+        silentAt(server, QStringLiteral("CreateItemReference"), [&] { applyOptions(true); });
+        expectCancelledSaid();
+        EXPECT_FALSE(p->IsConnected(true));
+        EXPECT_FALSE(frmMain->Command(QStringLiteral("ccDial"))->isEnabled());
+    }
+    m_driver.messages.clear();
+    applyOptions(true);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    {
+        // the liveness check the server holds: the disconnection stops
+        // waiting for it, and the server is asked nothing more
+        SCOPED_TRACE("check");
+        ASSERT_EQ(server.command(QStringLiteral("stall 600000 GetLineEventsListener")), QStringList{"ok"});
+        p->SetCheckInterval(200);
+        ASSERT_TRUE(waitFor([&] { return asked(QStringLiteral("Line#101.GetLineEventsListener()")) > 0; }, 30000));
+        const int signedOff = asked(signOff);
+        const int listenersTakenOff = asked(QStringLiteral("Line#101.SetLineEventsListener"));
+        silentAt(server, QStringLiteral("GetLineEventsListener"), [&] { applyOptions(false); });
+        EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(p->HasLine());
+        EXPECT_EQ(asked(signOff), signedOff);
+        EXPECT_EQ(asked(QStringLiteral("Line#101.SetLineEventsListener")), listenersTakenOff);
+    }
+    server.kill(); // the requests it holds would keep it until their stall ends
+}
+
+
+// A call's tab or the dial panel filled again by an event of the call (the
+// incoming call answered, the outgoing call told connected once more, the
+// dialled call told by the server) leaves every field the operator typed or
+// chose in as he made it; the others follow the event.
+TEST_F(CallViewsTest, WhatTheOperatorTypedStaysWhenAnEventFillsTheViewAgain)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, "AutoCompleteCalls=0\n");
+    ASSERT_TRUE(p->IsConnected(true));
+    frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    // the events the program has handled, by call
+    QMultiHash<int, int> handled;
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) { handled.insert(call, type); });
+    const auto handledTimes = [&](int call, int type) { return int(handled.values(call).count(type)); };
+
+    // the operator's own words in the subject, the notes and the company
+    const auto typeWords = [&](TfmCallDetails* tab) {
+        showTab(tab);
+        clickAndType(tab->edtSubject, QStringLiteral("Callback tomorrow"));
+        clickAndType(tab->edtContent, QStringLiteral("Wants a quote"));
+        QTest::mouseClick(tab->edtCompany->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(tab->edtCompany, Qt::Key_A, Qt::ControlModifier);
+        typeInto(tab->edtCompany, QStringLiteral("New Company Ltd"));
+        QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return tab->chkCreateCompany->isChecked(); }));
+    };
+    const auto expectWords = [&](TfmCallDetails* tab) {
+        EXPECT_EQ(tab->edtSubject->text(), QStringLiteral("Callback tomorrow"));
+        EXPECT_EQ(tab->edtContent->toPlainText(), QStringLiteral("Wants a quote"));
+        EXPECT_EQ(tab->edtCompany->currentText(), QStringLiteral("New Company Ltd"));
+        EXPECT_TRUE(tab->chkCreateCompany->isChecked());
+        EXPECT_EQ(tab->CompanyID(), -1);
+        // the contact nobody touched is the one the number belongs to
+        EXPECT_EQ(tab->edtContact->currentText(), QStringLiteral("Ivan Smith"));
+        EXPECT_EQ(tab->ContactID(), 60);
+    };
+
+    {
+        SCOPED_TRACE("an incoming call answered");
+        const int call = server.commandValue(QStringLiteral("incoming 101 4951234567"));
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr && handledTimes(call, CallCenter::IncomingCall) > 0; }));
+        TfmCallDetails* tab = frameOf(p, call);
+        EXPECT_EQ(tab->edtCompany->currentText(), QStringLiteral("Acme")) << "the number's company, found";
+        typeWords(tab);
+        ASSERT_EQ(server.command(QStringLiteral("answer %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return handledTimes(call, CallCenter::IncomingCallConnected) > 0; }));
+        expectWords(tab);
+        server.command(QStringLiteral("finish %1").arg(call));
+        p->CloseDialFrame(0, true);
+        tab->Close();
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) == nullptr; }));
+    }
+    {
+        SCOPED_TRACE("an outgoing call told connected again");
+        p->ShowDialFrame(0, TDialSubjectType::dsPhoneNumber, -1, QString(), -1);
+        TfmCallCenterDial* dial = fmCallCenterDial;
+        ASSERT_NE(dial, nullptr);
+        QTest::mouseClick(dial->edPhoneNumber->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(dial->edPhoneNumber, QStringLiteral("4951234567"));
+        ASSERT_TRUE(dial->btnDial->isEnabled());
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return dial->CallID() > 0; }));
+        const int call = dial->CallID();
+
+        // the dialled call told again by the server while the operator
+        // types another number into the panel
+        QTest::mouseClick(dial->edPhoneNumber->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(dial->edPhoneNumber, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dial->edPhoneNumber, QStringLiteral("204"));
+        const int told = handledTimes(call, CallCenter::OutgoingCall);
+        ASSERT_EQ(server.command(QStringLiteral("event 101 OutgoingCall %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return handledTimes(call, CallCenter::OutgoingCall) > told; }));
+        EXPECT_EQ(dial->edPhoneNumber->currentText(), QStringLiteral("204"));
+
+        ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        TfmCallDetails* tab = frameOf(p, call);
+        typeWords(tab);
+        const int connectedBefore = handledTimes(call, CallCenter::OutgoingCallConnected);
+        ASSERT_EQ(server.command(QStringLiteral("event 101 OutgoingCallConnected %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return handledTimes(call, CallCenter::OutgoingCallConnected) > connectedBefore; }));
+        expectWords(tab);
+        server.command(QStringLiteral("finish %1").arg(call));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ExitWithCallTabsTest, ::testing::ValuesIn(kExitCases),

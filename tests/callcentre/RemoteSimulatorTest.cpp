@@ -118,6 +118,16 @@ TEST_F(RemoteSimulatorTest, AStalledServerTimesOutInsteadOfHanging)
     m_server.kill(); // it would hold its end until the stall is over
 }
 
+TEST_F(RemoteSimulatorTest, AStallOfOneOperationHoldsOnlyItsRequests)
+{
+    ASSERT_EQ(m_server.command(QStringLiteral("stall 600000 GetServerType")), QStringList{"ok"});
+    omniORB::setClientCallTimeout(m_env, 300);
+    EXPECT_NO_THROW(CORBA::String_var name = m_env->GetObjectName()); // another operation: answered at once
+    EXPECT_THROW(m_env->GetServerType(), CORBA::TIMEOUT);
+    EXPECT_TRUE(m_server.command(QStringLiteral("stall 1 GetServerType extra")).value(0).startsWith("error usage"));
+    m_server.kill(); // it would hold its end until the stall is over
+}
+
 TEST_F(RemoteSimulatorTest, AServerThatVanishesMidCallRaises)
 {
     ASSERT_EQ(m_server.command(QStringLiteral("stall 20000")), QStringList{"ok"});

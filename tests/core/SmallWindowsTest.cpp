@@ -13,6 +13,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 #include "platform/util/Refusal.h"
+#include "platform/widgets/ServerWaitWindow.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -204,6 +205,30 @@ TEST(ExceptionReport, ARefusalIsAPlainWarningAndNoReport)
                                           QStringLiteral("The file is the database, again")}));
     for (const auto& box : boxes.boxes())
         EXPECT_EQ(box.caption, TranslateText(msgDlgTypeCaption(mtWarning)));
+    EXPECT_EQ(reports, 0);
+    setCallbackErrorSink({});
+}
+
+// A wait for a network peer the user cancelled, ending what an event handler
+// (a timer's refresh, a listener's message) was doing, is said in a plain
+// error box with the wait window's words: no fault of the program to report.
+TEST(ExceptionReport, ACancelledPeerWaitIsAPlainErrorAndNoReport)
+{
+    installExceptionReportSink();
+    test::MessageBoxRecorder boxes;
+    int reports = 0;
+    QTimer closeReports;
+    QObject::connect(&closeReports, &QTimer::timeout, [&reports] {
+        if (auto* window = qobject_cast<TfrmBugReport*>(QApplication::activeModalWidget())) {
+            ++reports;
+            window->accept();
+        }
+    });
+    closeReports.start(1);
+    EXPECT_FALSE(deliverGuarded([]() -> bool { throw PeerWaitCancelled(QStringLiteral("callserver")); }));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgPeerWaitCancelled"), QStringLiteral("callserver"))});
+    EXPECT_EQ(boxes.boxes().first().caption, TranslateText(msgDlgTypeCaption(mtError)));
     EXPECT_EQ(reports, 0);
     setCallbackErrorSink({});
 }

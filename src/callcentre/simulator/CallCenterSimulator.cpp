@@ -128,10 +128,10 @@ qint64 CallCenterSimulator::requests() const
     return m_server ? m_server->requests() : 0;
 }
 
-void CallCenterSimulator::setStallMs(int ms)
+void CallCenterSimulator::setStallMs(int ms, const QString& operation)
 {
     if (m_server)
-        m_server->setStallMs(ms);
+        m_server->setStallMs(ms, operation);
 }
 
 PortableServer::Servant_var<SimLine> CallCenterSimulator::line(CORBA::Long deviceId) const

@@ -55,8 +55,9 @@ public:
     SimJournal& journal() const;
     // The requests received since the environment started.
     qint64 requests() const;
-    // Every request is held this long before it is carried out.
-    void setStallMs(int ms);
+    // Every request (of that operation only, when one is named) is held this
+    // long before it is carried out.
+    void setStallMs(int ms, const QString& operation = QString());
 
     // The call generator. Returns the new call's id, or 0 for a line that is
     // not there; the others return false for a call that is not there or not

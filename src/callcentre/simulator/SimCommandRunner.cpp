@@ -114,9 +114,9 @@ QStringList SimCommandRunner::execute(const QString& line)
     }
     if (command == QLatin1String("stall")) {
         const auto ms = arg(1);
-        if (!ms || *ms < 0)
-            return error(QStringLiteral("usage: stall <ms>"));
-        sim.setStallMs(*ms);
+        if (!ms || *ms < 0 || words.size() > 3)
+            return error(QStringLiteral("usage: stall <ms> [operation]"));
+        sim.setStallMs(*ms, words.value(2));
         return ok();
     }
     if (command == QLatin1String("journal")) {

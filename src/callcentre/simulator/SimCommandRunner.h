@@ -19,7 +19,7 @@ class CallCenterSimulator;
 //   event <device> <CallEventType member> <call id>
 //   error <object> <text...>          e.g. error Line#101 No dial tone
 //   burst <device> <count>            CallState events from a thread of their own
-//   stall <ms>                        hold every request that long
+//   stall <ms> [operation]            hold every request (of that operation) that long
 //   journal                           "J <line>" per request, then ok <count>
 //   requests                          ok <count>     requests received since the start
 //   clear                             empties the journal

@@ -29,8 +29,21 @@ void SimServer::enter(const QString& object, const char* operation, const QStrin
     ++m_requests;
     m_journal.record(QStringLiteral("%1.%2(%3)").arg(object, QLatin1String(operation), args.join(QStringLiteral(", "))));
     const int stall = m_stallMs;
-    if (stall > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+    if (stall <= 0)
+        return;
+    {
+        std::lock_guard lock(m_stallMutex);
+        if (!m_stallOperation.isEmpty() && m_stallOperation != QLatin1String(operation))
+            return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+}
+
+void SimServer::setStallMs(int ms, const QString& operation)
+{
+    std::lock_guard lock(m_stallMutex);
+    m_stallOperation = operation;
+    m_stallMs = ms;
 }
 
 bool SimServer::callBack(const QString& what, const std::function<void()>& call)

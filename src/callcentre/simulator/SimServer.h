@@ -52,7 +52,8 @@ public:
     // Every request first passes here: it is journalled, then held for the
     // stall time (tests use a stall to make a request hang on the server).
     void enter(const QString& object, const char* operation, const QStringList& args = {});
-    void setStallMs(int ms) { m_stallMs = ms; }
+    // Holds the requests of that operation only, every request when empty.
+    void setStallMs(int ms, const QString& operation = QString());
     // How many requests arrived since the server started (the journal keeps
     // only the latest lines).
     qint64 requests() const { return m_requests; }
@@ -104,6 +105,8 @@ private:
     PortableServer::POA_var m_insPoa;
     CallCenter::ServerType m_type;
     std::atomic<int> m_stallMs{0};
+    std::mutex m_stallMutex;
+    QString m_stallOperation; // guarded by m_stallMutex; empty: every operation
     // Owned through the servants' reference counts (one reference each).
     SimEnvironment* m_environment = nullptr;
     SimDatabase* m_database = nullptr;
