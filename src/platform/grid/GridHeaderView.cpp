@@ -4,6 +4,7 @@
 
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QHash>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +23,41 @@ GridHeaderView::GridHeaderView(QWidget* parent)
     setAcceptDrops(true);
     connect(this, &QHeaderView::sectionClicked, this,
             [this](int section) { Q_EMIT columnClicked(section, m_pressModifiers); });
+}
+
+QSize GridHeaderView::sectionSizeFromContents(int logicalIndex) const
+{
+    const QAbstractItemModel* data = model();
+    if (!data)
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    const Qt::Orientation way = orientation();
+    // a caption with a size, font or picture of its own, or a style sheet's
+    // rules (they may name this very header), is measured every time
+    const bool plain = !data->headerData(logicalIndex, way, Qt::SizeHintRole).isValid()
+                       && !data->headerData(logicalIndex, way, Qt::FontRole).isValid()
+                       && !data->headerData(logicalIndex, way, Qt::DecorationRole).isValid()
+                       && !style()->inherits("QStyleSheetStyle");
+    if (!plain)
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    ensurePolished(); // the font and style a first measure would settle
+    // everything else the measure depends on
+    const QString key = data->headerData(logicalIndex, way, Qt::DisplayRole).toString() + QChar(0x1f)
+                        + font().key() + QChar(0x1f) + QString::fromLatin1(style()->metaObject()->className())
+                        + style()->name()
+                        + QStringLiteral("|%1|%2|%3|%4|%5")
+                              .arg(int(way))
+                              .arg(int(isSortIndicatorShown()))
+                              .arg(int(highlightSections()))
+                              .arg(logicalDpiX())
+                              .arg(devicePixelRatio());
+    static QHash<QString, QSize> measured; // the interface thread's only
+    if (const auto known = measured.constFind(key); known != measured.cend())
+        return *known;
+    const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (measured.size() >= 4096)
+        measured.clear();
+    measured.insert(key, size);
+    return size;
 }
 
 void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
