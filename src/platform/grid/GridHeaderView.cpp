@@ -12,6 +12,34 @@
 
 namespace vcrm {
 
+namespace {
+
+// What a plain caption's measure depends on.
+struct Measure
+{
+    QString text;
+    QFont font;
+    const QMetaObject* styleClass = nullptr;
+    QString styleName;
+    int flags = 0; // the orientation, the sort indicator, highlighted sections
+    int dpi = 0;
+    qreal pixelRatio = 1;
+
+    bool operator==(const Measure& other) const
+    {
+        return text == other.text && font == other.font && styleClass == other.styleClass
+               && styleName == other.styleName && flags == other.flags && dpi == other.dpi
+               && pixelRatio == other.pixelRatio;
+    }
+};
+
+size_t qHash(const Measure& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.styleName, key.flags, key.dpi);
+}
+
+} // namespace
+
 GridHeaderView::GridHeaderView(QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent)
 {
@@ -41,16 +69,14 @@ QSize GridHeaderView::sectionSizeFromContents(int logicalIndex) const
         return QHeaderView::sectionSizeFromContents(logicalIndex);
     ensurePolished(); // the font and style a first measure would settle
     // everything else the measure depends on
-    const QString key = data->headerData(logicalIndex, way, Qt::DisplayRole).toString() + QChar(0x1f)
-                        + font().key() + QChar(0x1f) + QString::fromLatin1(style()->metaObject()->className())
-                        + style()->name()
-                        + QStringLiteral("|%1|%2|%3|%4|%5")
-                              .arg(int(way))
-                              .arg(int(isSortIndicatorShown()))
-                              .arg(int(highlightSections()))
-                              .arg(logicalDpiX())
-                              .arg(devicePixelRatio());
-    static QHash<QString, QSize> measured; // the interface thread's only
+    const Measure key{data->headerData(logicalIndex, way, Qt::DisplayRole).toString(),
+                      font(),
+                      style()->metaObject(),
+                      style()->name(),
+                      int(way) | (isSortIndicatorShown() ? 4 : 0) | (highlightSections() ? 8 : 0),
+                      logicalDpiX(),
+                      devicePixelRatio()};
+    static QHash<Measure, QSize> measured; // the interface thread's only
     if (const auto known = measured.constFind(key); known != measured.cend())
         return *known;
     const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
