@@ -46,6 +46,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgText.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 
@@ -173,7 +174,11 @@ void TfmCompany::Start()
     ClientDataSet& groups = dmMain->cdCompanyGroup();
     auto rules = TSharedGroupListRules::ForCompanyGroups();
     rules->CurrentRecordEditable = [this] { return RecordEditable; };
-    m_groups->SetGroupList(groups, std::move(rules), kCompaniesSection);
+    // the list's size goes to the server with the groups, in their round trip
+    std::unique_ptr<pg::EarlyStatement> listSize;
+    m_groups->SetGroupList(groups, std::move(rules), kCompaniesSection, [&] {
+        listSize = SendLargeListSizeEarly(*grdData(), *dmMain->cdCompany().provider(), QStringLiteral("cm_Company"));
+    });
     if (m_startGroupId > 0)
         m_groups->LocateId(m_startGroupId);
     else

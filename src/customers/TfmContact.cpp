@@ -39,6 +39,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgText.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
@@ -268,7 +269,11 @@ void TfmContact::Start()
 {
     auto rules = TContactGroupRules::Make();
     rules->CurrentRecordEditable = [this] { return RecordEditable; };
-    m_groups->SetGroupList(dmMain->cdGroup(), std::move(rules), kContactsSection);
+    // the list's size goes to the server with the groups, in their round trip
+    std::unique_ptr<pg::EarlyStatement> listSize;
+    m_groups->SetGroupList(dmMain->cdGroup(), std::move(rules), kContactsSection, [&] {
+        listSize = SendLargeListSizeEarly(*grdData(), *dmMain->cdContact().provider(), QStringLiteral("cm_Contact"));
+    });
     if (m_startGroupId > 0)
         m_groups->LocateId(m_startGroupId);
     else

@@ -38,6 +38,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/PgText.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 
@@ -393,7 +394,12 @@ void TfmMarketing::Start()
             list->open();
     auto rules = std::make_shared<TMarketingGroupRules>();
     rules->CampaignDeletable = [this] { return btnDelete()->isEnabled(); };
-    m_groups->SetGroupList(dmMarketing->cdMarketingEventGroup(), std::move(rules), kMarketingSection);
+    // the list's size goes to the server with the groups, in their round trip
+    std::unique_ptr<pg::EarlyStatement> listSize;
+    m_groups->SetGroupList(dmMarketing->cdMarketingEventGroup(), std::move(rules), kMarketingSection, [&] {
+        listSize = SendLargeListSizeEarly(*grdData(), *dmMarketing->cdMarketingEvent().provider(),
+                                          QStringLiteral("cm_MarketingEvent"));
+    });
     if (m_lastGroupId > 0)
         m_groups->LocateId(m_lastGroupId);
     m_lastGroupId = m_groups->GetGroupId();

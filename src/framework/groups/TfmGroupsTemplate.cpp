@@ -208,7 +208,8 @@ void TfmGroupsTemplate::SetSectionId(int Id)
     LocateRoot();
 }
 
-void TfmGroupsTemplate::SetGroupList(ClientDataSet& Groups, std::shared_ptr<TGroupTreeRules> Rules, int SectionId)
+void TfmGroupsTemplate::SetGroupList(ClientDataSet& Groups, std::shared_ptr<TGroupTreeRules> Rules, int SectionId,
+                                     const std::function<void()>& WhileReading)
 {
     if (!Rules)
         throw Error(QStringLiteral("A group list needs its rules"));
@@ -217,8 +218,7 @@ void TfmGroupsTemplate::SetGroupList(ClientDataSet& Groups, std::shared_ptr<TGro
     m_sectionId = SectionId;
     m_groupsTable = m_rules->GroupsTable;
     bindGroups(&Groups);
-    if (!Groups.isActive())
-        Groups.open();
+    Groups.openWhile(WhileReading);
     FullExpand();
     LocateRoot();
     focusChanged();

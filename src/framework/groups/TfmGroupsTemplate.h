@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -49,7 +50,10 @@ public:
     // Shows Groups (not owned; it keeps its own statement and record writer)
     // under Rules, opens it when closed and makes the root current. SectionId
     // names the section whose groups the move dialog offers (-1: none).
-    void SetGroupList(ClientDataSet& Groups, std::shared_ptr<TGroupTreeRules> Rules, int SectionId = -1);
+    // WhileReading runs while the server reads the groups
+    // (ClientDataSet::openWhile), or at once when they are open.
+    void SetGroupList(ClientDataSet& Groups, std::shared_ptr<TGroupTreeRules> Rules, int SectionId = -1,
+                      const std::function<void()>& WhileReading = {});
     int SectionId() const { return m_sectionId; }
     const TGroupTreeRules& Rules() const { return *m_rules; }
     TSectionInfo GetSectionInfo() const;

@@ -15,6 +15,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgText.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/grid/CustomGrid.h"
 #include "platform/grid/DataGrid.h"
@@ -264,6 +265,14 @@ void decideWhenCounted(DataGrid& Grid, SqlQuery& Query, const QString& Key)
     QObject::connect(rows, &DataSet::rowsCounted, grid, decide);
 }
 
+// The statement of a table's rows as a server's statistics tell them.
+void askEstimatedRows(SqlQuery& Estimate, const QString& Table)
+{
+    Estimate.setSql(QStringLiteral("SELECT CAST(reltuples AS BIGINT) FROM pg_class "
+                                   "WHERE oid = to_regclass(CAST(:tablename AS TEXT))"));
+    Estimate.paramByName(QStringLiteral("tablename")).setValue(Table);
+}
+
 // The rows of a table as the server's statistics tell them (its name comes
 // from code); -1 where there are none (SQLite, a table never analysed).
 qint64 estimatedRows(Connection& Db, const QString& Table)
@@ -271,9 +280,7 @@ qint64 estimatedRows(Connection& Db, const QString& Table)
     if (!Db.dialect().isServer())
         return -1;
     SqlQuery estimate(&Db);
-    estimate.setSql(QStringLiteral("SELECT CAST(reltuples AS BIGINT) FROM pg_class "
-                                   "WHERE oid = to_regclass(CAST(:tablename AS TEXT))"));
-    estimate.paramByName(QStringLiteral("tablename")).setValue(Table);
+    askEstimatedRows(estimate, Table);
     estimate.open();
     return estimate.isEmpty() ? -1 : estimate.field(0).asInteger();
 }
@@ -296,16 +303,44 @@ qint64 firstValue(SqlQuery& Query)
 
 } // namespace
 
+namespace {
+
+// The connection Query's list opens on: a data module's list gets the
+// program's as it opens.
+Connection* listConnection(const SqlQuery& Query)
+{
+    Connection* connection = Query.connection();
+    if (!connection && dmConnection)
+        connection = &dmConnection->ADOConnection();
+    return connection;
+}
+
+// Whether OpenLargeListSimple asks about the size of Grid's list at all.
+bool sizeAsked(const DataGrid& Grid, const Connection* Db)
+{
+    return LargeListRows > 0 && !Grid.isSimpleMode() && !Grid.property(kEveryRowWanted).toBool() && Db;
+}
+
+} // namespace
+
+std::unique_ptr<pg::EarlyStatement> SendLargeListSizeEarly(const DataGrid& Grid, const SqlQuery& Query,
+                                                           const QString& MainTable)
+{
+    Connection* connection = listConnection(Query);
+    if (MainTable.isEmpty() || !sizeAsked(Grid, connection) || !connection->dialect().isServer())
+        return nullptr;
+    SqlQuery estimate(connection);
+    askEstimatedRows(estimate, MainTable);
+    return estimate.sendOpenEarly();
+}
+
 bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTable)
 {
     if (!MainTable.isEmpty())
         Grid.setProperty(kListTable, MainTable);
     const QString table = MainTable.isEmpty() ? Grid.property(kListTable).toString() : MainTable;
-    // a data module's list gets the program's connection as it opens
-    Connection* connection = Query.connection();
-    if (!connection && dmConnection)
-        connection = &dmConnection->ADOConnection();
-    if (LargeListRows <= 0 || Grid.isSimpleMode() || Grid.property(kEveryRowWanted).toBool() || !connection)
+    Connection* connection = listConnection(Query);
+    if (!sizeAsked(Grid, connection))
         return false;
     const SqlQuery::Runnable run = Query.runnable();
     if (run.sql.trimmed().isEmpty())

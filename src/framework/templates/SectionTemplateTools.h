@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QObject;
@@ -24,6 +25,9 @@ class SqlQuery;
 class TWebStyleButton;
 class TWebTabSheet;
 class TWebStyleLabel;
+namespace pg {
+class EarlyStatement;
+}
 
 // The program's connection; throws Error when there is none.
 Connection& TemplateConnection();
@@ -66,6 +70,13 @@ extern int LargeListRows;
 // the same values counted well under the limit before is not counted again
 // either.
 bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTable = QString());
+// On a server, sends now the first thing OpenLargeListSimple asks of the
+// server for Grid's list of MainTable (the table's size in the server's
+// statistics), so that it travels with another read (the section's group
+// list, ClientDataSet::openWhile); OpenLargeListSimple takes the answer.
+// Keep the handle until then. Null where the size would not be asked.
+std::unique_ptr<pg::EarlyStatement> SendLargeListSizeEarly(const DataGrid& Grid, const SqlQuery& Query,
+                                                           const QString& MainTable);
 // Says in a section's message strip that its list could not be read: a
 // refresh that fails leaves the list closed, and its grid would look like a
 // list without records. The words go once the list is read again; a message

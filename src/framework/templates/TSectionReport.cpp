@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/PgText.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Colors.h"
 #include "platform/util/Error.h"
@@ -235,31 +236,30 @@ struct TSectionReportGroup::TreeRows
 void TSectionReportGroup::LoadTree(bool FindRoot)
 {
     TreeRows rows;
-    {
-        SqlQuery query(&TemplateConnection());
-        query.setSql(QStringLiteral("select * from cm_ReportGroup order by Name"));
-        query.open();
-        for (query.first(); !query.eof(); query.next()) {
-            TSectionReportGroup read(nullptr, {});
-            read.LoadFromDataSet(query);
-            if (!query.fieldByName(QStringLiteral("Parent_id")).isNull())
-                rows.childrenOf[read.Parent_id].append(int(rows.groups.size()));
-            rows.groups.append({read.id, read.Name, read.Description, read.IsRoot});
-        }
+    SqlQuery groups(&TemplateConnection());
+    groups.setSql(QStringLiteral("select * from cm_ReportGroup order by Name"));
+    SqlQuery reports(&TemplateConnection());
+    reports.setSql(QStringLiteral("select ID, ReportGroup_id, Chapter, Code, Name, Description, NeedFilterForm, "
+                                  "IsInternal from cm_Report order by Name"));
+    // on a server both go at once, in one round trip: each open takes its answer
+    const std::unique_ptr<pg::EarlyStatement> groupsSent = groups.sendOpenEarly();
+    const std::unique_ptr<pg::EarlyStatement> reportsSent = reports.sendOpenEarly();
+    groups.open();
+    for (groups.first(); !groups.eof(); groups.next()) {
+        TSectionReportGroup read(nullptr, {});
+        read.LoadFromDataSet(groups);
+        if (!groups.fieldByName(QStringLiteral("Parent_id")).isNull())
+            rows.childrenOf[read.Parent_id].append(int(rows.groups.size()));
+        rows.groups.append({read.id, read.Name, read.Description, read.IsRoot});
     }
-    {
-        SqlQuery query(&TemplateConnection());
-        query.setSql(QStringLiteral("select ID, ReportGroup_id, Chapter, Code, Name, Description, NeedFilterForm, "
-                                    "IsInternal from cm_Report order by Name"));
-        query.open();
-        for (query.first(); !query.eof(); query.next()) {
-            const Field& group = query.fieldByName(QStringLiteral("ReportGroup_id"));
-            if (group.isNull())
-                continue;
-            auto report = std::make_unique<TSectionReport>(nullptr);
-            report->LoadFromDataSet(query);
-            rows.reportsOf[group.asInteger()].append(report.release());
-        }
+    reports.open();
+    for (reports.first(); !reports.eof(); reports.next()) {
+        const Field& group = reports.fieldByName(QStringLiteral("ReportGroup_id"));
+        if (group.isNull())
+            continue;
+        auto report = std::make_unique<TSectionReport>(nullptr);
+        report->LoadFromDataSet(reports);
+        rows.reportsOf[group.asInteger()].append(report.release());
     }
     if (FindRoot) {
         id = -1;

@@ -58,17 +58,7 @@ void ClientDataSet::sendOpenEarly()
     m_early.reset();
     if (!m_provider || isActive() || m_background || m_provider->isActive())
         return;
-    const Connection* connection = m_provider->connection();
-    if (!connection || !connection->isOpen() || !connection->pgHandle())
-        return;
-    const SqlQuery::Runnable run = m_provider->runnable();
-    QString text = run.sql;
-    if (m_provider->isPartialLoad()) {
-        PartialLoader pages;
-        pages.setSettings(m_provider->partialLoad());
-        text = pages.firstPageText(connection->dialect(), run.sql);
-    }
-    m_early = SqlStatement(*connection, text, displayName()).sendEarly(run.params);
+    m_early = m_provider->sendOpenEarly();
 }
 
 Params& ClientDataSet::params()

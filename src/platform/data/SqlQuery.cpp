@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlStatement.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgText.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/util/Error.h"
 
@@ -75,6 +76,20 @@ SqlQuery::Runnable SqlQuery::runnable() const
         m_params.separateOccurrences(m_sql, r.sql, r.params);
     }
     return r;
+}
+
+std::unique_ptr<pg::EarlyStatement> SqlQuery::sendOpenEarly() const
+{
+    if (!m_connection || !m_connection->isOpen() || !m_connection->pgHandle() || isActive())
+        return nullptr;
+    const Runnable run = runnable();
+    QString text = run.sql;
+    if (isPartialLoad()) {
+        PartialLoader pages;
+        pages.setSettings(partialLoad());
+        text = pages.firstPageText(m_connection->dialect(), run.sql);
+    }
+    return SqlStatement(*m_connection, text, displayName()).sendEarly(run.params);
 }
 
 QString SqlQuery::Runnable::key() const

@@ -4,12 +4,16 @@
 #include "platform/data/Params.h"
 #include "platform/data/PartialLoader.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace vcrm {
 
 class Connection;
+namespace pg {
+class EarlyStatement;
+}
 
 // A query or command on a Connection: SQL text with ":name" parameters taken
 // from the text. Open fetches every row into memory (the rows are read-only
@@ -62,6 +66,16 @@ public:
         QString key() const;
     };
     Runnable runnable() const;
+
+    // On a server, sends the statement an open begins with (the first page
+    // of a paged read) with the values as they stand, so that the server
+    // runs it while the caller goes on; reads sent so one after another
+    // travel together, in one round trip. The first open of the same text
+    // and values on the connection (this query's, or a client dataset's
+    // over it) takes the answer; dropping the handle first awaits the answer
+    // and throws it away. Null on SQLite and when it cannot be sent now: the
+    // open then runs the statement as usual.
+    std::unique_ptr<pg::EarlyStatement> sendOpenEarly() const;
 
     // --- partial loading (a grid's simple mode): open reads the row count
     // and the first page, other pages as their rows are read (PartialLoader).

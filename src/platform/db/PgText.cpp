@@ -189,6 +189,9 @@ struct PendingAnswer
     Result answer; // the first failure or else the last result, as PQexec gives it
     std::vector<Result>* every = nullptr; // when given, every result in order instead
     bool pipeline = false; // the answer ends at the pipeline's sync
+    // Syncs the pipeline's answer ends at, the last one; those before it go
+    // into `every` too, where they end each statement's part.
+    int syncs = 1;
     bool gaveUp = false;
     bool cancelled = false;
 };
@@ -278,8 +281,13 @@ bool takeResults(PendingAnswer& pending, bool lost)
             continue;
         }
         Result result(next);
-        if (pending.pipeline && PQresultStatus(next) == PGRES_PIPELINE_SYNC)
-            return true;
+        if (pending.pipeline && PQresultStatus(next) == PGRES_PIPELINE_SYNC) {
+            if (--pending.syncs <= 0)
+                return true;
+            if (pending.every)
+                pending.every->push_back(std::move(result));
+            continue;
+        }
         if (pending.every)
             pending.every->push_back(std::move(result));
         else if (!pending.answer.get() || pending.answer.succeeded())
@@ -428,12 +436,12 @@ bool onInterfaceThread()
 // An early statement's values, kept for comparing, and its answer once come.
 struct EarlySent
 {
+    pg_conn* conn = nullptr;
     QByteArray name;
     std::vector<QByteArray> values;
     std::vector<bool> nulls;
     std::vector<int> formats;
-    AnswerWait wait;
-    PendingAnswer pending;
+    Result answer; // its own part of the group's answer, once handed out
 
     bool sameRun(const QByteArray& other, int count, const char* const* texts, const int* lengths,
                  const int* kinds) const
@@ -454,18 +462,52 @@ struct EarlySent
     }
 };
 
-// The early statements of the interface thread's connections, sent and not
-// yet taken; how many there are is read by any thread.
-std::atomic<int> g_earlyCount{0};
-std::unordered_map<pg_conn*, std::shared_ptr<EarlySent>>& earlyStatements()
+// The early statements of one connection: sent one behind the other in a
+// pipeline, each with a sync of its own (so each runs as it would alone: a
+// failure skips nothing after it), and awaited as one answer, so that reads
+// sent together cost one round trip. Statements are added until the answer
+// is first awaited.
+struct EarlyGroup
 {
-    static std::unordered_map<pg_conn*, std::shared_ptr<EarlySent>> sent; // the interface thread's only
+    AnswerWait wait;
+    PendingAnswer pending; // every result, a sync after each statement's
+    std::vector<Result> every;
+    bool handedOut = false; // each statement was given its part of `every`
+    std::vector<std::shared_ptr<EarlySent>> sent; // in the order sent; until taken or dropped
+};
+
+// A group holds at most this many statements: the server's answers wait in
+// its send buffer until they are read.
+constexpr size_t kEarlyStatementsMax = 16;
+
+// The early statements of the interface thread's connections, sent and not
+// yet taken; how many groups there are is read by any thread.
+std::atomic<int> g_earlyCount{0};
+std::unordered_map<pg_conn*, std::shared_ptr<EarlyGroup>>& earlyStatements()
+{
+    static std::unordered_map<pg_conn*, std::shared_ptr<EarlyGroup>> sent; // the interface thread's only
     return sent;
 }
 
-// Awaits the answer of the connection's early statement when it has not come
-// (kept for its taker); returns it when this call awaited it.
-std::shared_ptr<EarlySent> settleEarly(pg_conn* conn)
+bool anyTaker(const EarlyGroup& group)
+{
+    return std::any_of(group.sent.begin(), group.sent.end(), [](const auto& s) { return !s->name.isEmpty(); });
+}
+
+// Forgets the connection's group once it is answered and none of its
+// statements waits to be taken.
+void dropUntaken(pg_conn* conn, const std::shared_ptr<EarlyGroup>& group)
+{
+    const auto found = earlyStatements().find(conn);
+    if (found == earlyStatements().end() || found->second != group || !group->pending.answered || anyTaker(*group))
+        return;
+    earlyStatements().erase(found);
+    g_earlyCount.fetch_sub(1);
+}
+
+// Awaits the answer of the connection's early statements when it has not
+// come (kept for their takers); returns their group when this call awaited it.
+std::shared_ptr<EarlyGroup> settleEarly(pg_conn* conn)
 {
     if (g_earlyCount.load() == 0 || !onInterfaceThread())
         return nullptr;
@@ -474,38 +516,83 @@ std::shared_ptr<EarlySent> settleEarly(pg_conn* conn)
         return nullptr;
     if (connectionWaits().count(conn) > 0)
         return nullptr; // awaited further down the stack: what starts now meets it as any statement awaited there
-    std::shared_ptr<EarlySent> sent = found->second; // lives through the events the wait lets through
-    // what the wait lets through meets the early statement as the caller of a statement on the stack
-    awaitStacked(sent->pending);
-    return sent;
+    std::shared_ptr<EarlyGroup> group = found->second; // lives through the events the wait lets through
+    // what the wait lets through meets the early statements as the caller of a statement on the stack
+    awaitStacked(group->pending);
+    dropUntaken(conn, group);
+    return group;
 }
 
+// Gives each statement of an answered group its part of the answer: the
+// results up to its sync, the first failure or else the last (as PQexec
+// gives it); none for one whose part never came (the session was lost).
+void handOut(EarlyGroup& group)
+{
+    if (group.handedOut)
+        return;
+    group.handedOut = true;
+    size_t next = 0;
+    for (const std::shared_ptr<EarlySent>& sent : group.sent) {
+        Result own;
+        for (; next < group.every.size(); ++next) {
+            Result& result = group.every[next];
+            if (PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC) {
+                ++next;
+                break;
+            }
+            if (!own.get() || own.succeeded())
+                own = std::move(result);
+        }
+        sent->answer = std::move(own);
+    }
+    group.every.clear();
+}
+
+// The statement is no longer the connection's: taken, or dropped by its
+// sender. One dropped before the group's answer came keeps its place, its
+// part of the answer then taken by none.
 void forgetEarly(pg_conn* conn, const std::shared_ptr<EarlySent>& sent)
 {
     const auto found = earlyStatements().find(conn);
-    if (found != earlyStatements().end() && found->second == sent) {
-        earlyStatements().erase(found);
-        g_earlyCount.fetch_sub(1);
+    if (found == earlyStatements().end())
+        return;
+    const std::shared_ptr<EarlyGroup> group = found->second;
+    const auto it = std::find(group->sent.begin(), group->sent.end(), sent);
+    if (it == group->sent.end())
+        return;
+    sent->name.clear();
+    sent->values.clear();
+    if (group->pending.answered) {
+        handOut(*group);
+        group->sent.erase(it);
     }
+    dropUntaken(conn, group);
 }
 
-// The answer of the connection's early statement when it is this run: awaited
-// if it has not come, and no longer the connection's.
+// The answer of one of the connection's early statements when it is this
+// run: the group's answer awaited if it has not come, and the statement no
+// longer the connection's.
 std::optional<Result> takeEarly(pg_conn* conn, const QByteArray& name, int count, const char* const* values,
                                 const int* lengths, const int* formats)
 {
     if (g_earlyCount.load() == 0 || !onInterfaceThread())
         return std::nullopt;
     const auto found = earlyStatements().find(conn);
-    if (found == earlyStatements().end() || !found->second->sameRun(name, count, values, lengths, formats))
+    if (found == earlyStatements().end())
         return std::nullopt;
-    const std::shared_ptr<EarlySent> sent = found->second;
+    const std::shared_ptr<EarlyGroup> group = found->second;
+    const auto match = std::find_if(group->sent.begin(), group->sent.end(), [&](const auto& s) {
+        return !s->name.isEmpty() && s->sameRun(name, count, values, lengths, formats);
+    });
+    if (match == group->sent.end())
+        return std::nullopt;
+    const std::shared_ptr<EarlySent> sent = *match;
     settleEarly(conn);
-    if (!sent->pending.answered)
+    if (!group->pending.answered)
         return std::nullopt; // awaited further down the stack: this run goes as a read during that wait does
     forgetEarly(conn, sent);
-    throwFailure(sent->pending);
-    return std::move(sent->pending.answer);
+    throwFailure(group->pending);
+    return std::move(sent->answer);
 }
 
 // What a statement about to start on `conn` meets first: an early
@@ -514,7 +601,7 @@ std::optional<Result> takeEarly(pg_conn* conn, const QByteArray& name, int count
 // when this one reads, and refuses it otherwise (ReadScope).
 void awaitEarlier(pg_conn* conn, const AnswerWait& wait)
 {
-    if (const std::shared_ptr<EarlySent> early = settleEarly(conn))
+    if (const std::shared_ptr<EarlyGroup> early = settleEarly(conn))
         throwFailure(early->pending); // the session it waited on is closed
     AnswerMonitor* monitor = monitorHere();
     auto& all = connectionWaits();
@@ -757,7 +844,7 @@ ReadScope::~ReadScope()
 bool awaitingAnswer(pg_conn* conn)
 {
     // an early statement's answer is awaited here: nobody waits for it on the stack
-    if (const std::shared_ptr<EarlySent> early = settleEarly(conn))
+    if (const std::shared_ptr<EarlyGroup> early = settleEarly(conn))
         throwFailure(early->pending);
     if (monitorHere() && connectionWaits().count(conn) > 0)
         return true;
@@ -1063,10 +1150,29 @@ std::unique_ptr<EarlyStatement> EarlyStatement::sendPrepared(pg_conn* conn, cons
                                                              const char* const* values, const int* lengths,
                                                              const int* formats, const AnswerWait& wait)
 {
-    if (!onInterfaceThread() || connectionWaits().count(conn) > 0 || earlyStatements().count(conn) > 0 || batchOf(conn)
-        || (PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_INTRANS))
+    if (!onInterfaceThread() || connectionWaits().count(conn) > 0 || batchOf(conn))
         return nullptr;
+    std::shared_ptr<EarlyGroup> group;
+    if (const auto found = earlyStatements().find(conn); found != earlyStatements().end()) {
+        // behind the early statements not answered yet, in their round trip
+        group = found->second;
+        if (group->pending.answered || group->sent.size() >= kEarlyStatementsMax)
+            return nullptr;
+    } else {
+        if (PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_INTRANS)
+            return nullptr;
+        if (!PQenterPipelineMode(conn))
+            return nullptr; // the usual run says why
+        group = std::make_shared<EarlyGroup>();
+        group->wait = wait;
+        group->pending.conn = conn;
+        group->pending.wait = &group->wait;
+        group->pending.every = &group->every;
+        group->pending.pipeline = true;
+        group->pending.syncs = 0;
+    }
     auto sent = std::make_shared<EarlySent>();
+    sent->conn = conn;
     sent->name = name;
     for (int i = 0; i < count; ++i) {
         const int kind = formats ? formats[i] : 0;
@@ -1076,14 +1182,23 @@ std::unique_ptr<EarlyStatement> EarlyStatement::sendPrepared(pg_conn* conn, cons
                                    : kind && lengths ? QByteArray(values[i], lengths[i])
                                                      : QByteArray(values[i]));
     }
-    sent->wait = wait;
-    if (!PQsendQueryPrepared(conn, name.constData(), count, values, lengths, formats, 0))
+    if (!PQsendQueryPrepared(conn, name.constData(), count, values, lengths, formats, 0)) {
+        if (group->sent.empty())
+            leavePipeline(conn);
         return nullptr; // the usual run says why
-    sent->pending.conn = conn;
-    sent->pending.wait = &sent->wait;
-    sent->pending.silence.start();
-    earlyStatements()[conn] = sent;
-    g_earlyCount.fetch_add(1);
+    }
+    const bool synced = PQpipelineSync(conn) == 1;
+    if (!synced) // the session is lost: the group's wait ends at once, and the usual run meets it
+        sent->name.clear();
+    group->sent.push_back(sent);
+    ++group->pending.syncs;
+    if (group->sent.size() == 1) {
+        group->pending.silence.start();
+        earlyStatements()[conn] = group;
+        g_earlyCount.fetch_add(1);
+    }
+    if (!synced)
+        return nullptr;
     return std::unique_ptr<EarlyStatement>(new EarlyStatement(std::move(sent)));
 }
 
@@ -1095,12 +1210,10 @@ EarlyStatement::EarlyStatement(std::shared_ptr<void> sent)
 EarlyStatement::~EarlyStatement()
 {
     const auto sent = std::static_pointer_cast<EarlySent>(m_sent);
-    pg_conn* conn = sent->pending.conn;
-    const auto found = earlyStatements().find(conn);
-    if (found == earlyStatements().end() || found->second != sent)
+    if (sent->name.isEmpty())
         return; // taken
-    settleEarly(conn); // its failure, if any, is for the next statement's own run to meet
-    forgetEarly(conn, sent);
+    settleEarly(sent->conn); // its failure, if any, is for the next statement's own run to meet
+    forgetEarly(sent->conn, sent);
 }
 
 Result prepare(pg_conn* conn, const QByteArray& name, const QByteArray& text, int count, const unsigned int* types,

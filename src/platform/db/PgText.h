@@ -142,9 +142,12 @@ Result describePrepared(pg_conn* conn, const QByteArray& name, const AnswerWait&
 // A prepared statement sent before its caller needs the answer, so that the
 // server plans and runs it while the program does other work (a list's first
 // page while its window is built). Sent on the interface thread only, when
-// nothing else of the connection awaits an answer. Until its answer has come
-// every statement started on the connection waits for it first, watched as
-// any statement's wait is (and keeps the answer), and so do the connection's
+// nothing else of the connection awaits an answer. Statements sent early one
+// after another, before the first answer is awaited, go in one pipeline,
+// each with its own sync (each runs as it would alone), and their answers
+// come in one round trip, awaited together. Until the answers have come
+// every statement started on the connection waits for them first, watched
+// as any statement's wait is (and keeps them), and so do the connection's
 // checks (awaitingAnswer). The first execPrepared of the same statement with
 // the same values takes the answer, a failure included, instead of sending
 // it again; when the handle goes first, its answer is awaited and thrown

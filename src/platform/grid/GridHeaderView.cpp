@@ -4,12 +4,41 @@
 
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QHash>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace vcrm {
+
+namespace {
+
+// What a plain caption's measure depends on.
+struct Measure
+{
+    QString text;
+    QFont font;
+    const QMetaObject* styleClass = nullptr;
+    QString styleName;
+    int flags = 0; // the orientation, the sort indicator, highlighted sections
+    int dpi = 0;
+    qreal pixelRatio = 1;
+
+    bool operator==(const Measure& other) const
+    {
+        return text == other.text && font == other.font && styleClass == other.styleClass
+               && styleName == other.styleName && flags == other.flags && dpi == other.dpi
+               && pixelRatio == other.pixelRatio;
+    }
+};
+
+size_t qHash(const Measure& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.styleName, key.flags, key.dpi);
+}
+
+} // namespace
 
 GridHeaderView::GridHeaderView(QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent)
@@ -22,6 +51,39 @@ GridHeaderView::GridHeaderView(QWidget* parent)
     setAcceptDrops(true);
     connect(this, &QHeaderView::sectionClicked, this,
             [this](int section) { Q_EMIT columnClicked(section, m_pressModifiers); });
+}
+
+QSize GridHeaderView::sectionSizeFromContents(int logicalIndex) const
+{
+    const QAbstractItemModel* data = model();
+    if (!data)
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    const Qt::Orientation way = orientation();
+    // a caption with a size, font or picture of its own, or a style sheet's
+    // rules (they may name this very header), is measured every time
+    const bool plain = !data->headerData(logicalIndex, way, Qt::SizeHintRole).isValid()
+                       && !data->headerData(logicalIndex, way, Qt::FontRole).isValid()
+                       && !data->headerData(logicalIndex, way, Qt::DecorationRole).isValid()
+                       && !style()->inherits("QStyleSheetStyle");
+    if (!plain)
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    ensurePolished(); // the font and style a first measure would settle
+    // everything else the measure depends on
+    const Measure key{data->headerData(logicalIndex, way, Qt::DisplayRole).toString(),
+                      font(),
+                      style()->metaObject(),
+                      style()->name(),
+                      int(way) | (isSortIndicatorShown() ? 4 : 0) | (highlightSections() ? 8 : 0),
+                      logicalDpiX(),
+                      devicePixelRatio()};
+    static QHash<Measure, QSize> measured; // the interface thread's only
+    if (const auto known = measured.constFind(key); known != measured.cend())
+        return *known;
+    const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (measured.size() >= 4096)
+        measured.clear();
+    measured.insert(key, size);
+    return size;
 }
 
 void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const

@@ -38,6 +38,11 @@ Q_SIGNALS:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    // What a section's caption needs, as the header measures it. A plain
+    // caption's measure (text only, in the header's font and style) is kept
+    // for the program's run: every new grid measures all its captions to lay
+    // out its header, and the same captions come back with each window.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -353,3 +353,77 @@ TEST(PartialLoad, AListOpenedWhileOtherWorkRunsIsReadMeanwhile)
     }
     EXPECT_EQ(value(db.connection(), QStringLiteral("select count(*) from numbers")), QStringLiteral("1000"));
 }
+
+// Reads sent early one after another go to the server together: each open
+// takes its own answer, in whatever order the opens come; one the server
+// fails on says so at its own open and spoils none of the others; one
+// dropped unopened leaves nothing behind; a statement run meanwhile runs
+// after them all, as sent.
+TEST(PartialLoad, ReadsSentTogetherAreEachTakenByTheirOwnOpen)
+{
+    DataTestDb db;
+    fillNumbers(db.connection());
+    const bool server = db.connection()->pgHandle() != nullptr;
+    const auto query = [&](const char* sql) {
+        auto q = std::make_unique<SqlQuery>(db.connection());
+        q->setSql(QString::fromLatin1(sql));
+        return q;
+    };
+    const auto few = query("select id, Name from numbers where id <= :last order by id");
+    few->paramByName(QStringLiteral("last")).setValue(10);
+    const auto odd = query("select count(*) from numbers where Odd = :odd");
+    odd->paramByName(QStringLiteral("odd")).setValue(1);
+    const auto failing = query("select id, 1 / (id - :two) as r from numbers");
+    failing->paramByName(QStringLiteral("two")).setValue(2);
+    const auto dropped = query("select Name from numbers where id = 2");
+    // each prepared once: a statement new to the session is prepared before it can go early
+    for (SqlQuery* q : {few.get(), odd.get(), failing.get(), dropped.get()}) {
+        try {
+            q->open();
+        } catch (const Error&) {
+            // the division by zero, on a server
+        }
+        q->close();
+    }
+
+    std::unique_ptr<pg::EarlyStatement> sent[] = {few->sendOpenEarly(), failing->sendOpenEarly(),
+                                                 dropped->sendOpenEarly(), odd->sendOpenEarly()};
+    for (const auto& s : sent)
+        EXPECT_EQ(s != nullptr, server);
+    sent[2].reset(); // never opened
+    odd->open();
+    EXPECT_EQ(odd->storedValue(0, 0).toLongLong(), 500);
+    if (server) {
+        try {
+            failing->open();
+            ADD_FAILURE() << "the open succeeded";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("division by zero"))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(failing->isActive());
+    }
+    few->open();
+    ASSERT_EQ(few->recordCount(), 5);
+    EXPECT_EQ(few->storedValue(4, 0).toLongLong(), 10);
+    EXPECT_EQ(few->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("n1"));
+    db.connection()->execute(QStringLiteral("update numbers set Name = 'changed' where id = 2"));
+    dropped->open();
+    EXPECT_EQ(dropped->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("changed"));
+
+    // a write run while two reads are on their way runs after them
+    few->close();
+    odd->close();
+    {
+        const auto first = few->sendOpenEarly();
+        const auto second = odd->sendOpenEarly();
+        EXPECT_EQ(second != nullptr, server);
+        db.connection()->execute(QStringLiteral("update numbers set Odd = 0 where id = 2"));
+        odd->open();
+        few->open();
+    }
+    EXPECT_EQ(odd->storedValue(0, 0).toLongLong(), server ? 500 : 499);
+    EXPECT_EQ(few->recordCount(), 5);
+    odd->close();
+    odd->open();
+    EXPECT_EQ(odd->storedValue(0, 0).toLongLong(), 499);
+}

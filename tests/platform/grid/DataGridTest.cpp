@@ -2,12 +2,14 @@
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridModel.h"
+#include "platform/grid/GridHeaderView.h"
 #include "platform/store/Registry.h"
 #include "support/TempDir.h"
 
 #include <QHeaderView>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
 
@@ -412,4 +414,48 @@ TEST_F(DataGrids, AColumnGrowsToItsValuesUntilTheUserDragsItsEdge)
     earlier.restoreLayout(registry, key);
     earlier.setDataSet(ds.get());
     EXPECT_GE(earlier.columnWidth(1), needed);
+}
+
+// A grid's header measures its captions as a plain header does, whatever
+// the caption, the header's font or a style sheet, and in a second header
+// of the same captions too: a measure kept from an earlier header never
+// stands for another caption, font or style.
+TEST(GridHeaders, CaptionsMeasureAsAPlainHeaderMeasuresThem)
+{
+    struct Case
+    {
+        const char* what;
+        QStringList captions;
+        int pointSize; // 0: the application's
+        const char* styleSheet;
+    };
+    const QStringList usual{QStringLiteral("Name"), QStringLiteral("Company"), QStringLiteral("E-mail")};
+    const Case cases[] = {
+        {"usual captions", usual, 0, ""},
+        {"the same captions again", usual, 0, ""},
+        {"a long caption", {QStringLiteral("Name"), QStringLiteral("A caption much longer than any other one here")}, 0, ""},
+        {"a larger font", usual, 20, ""},
+        {"a caption in another script", {QStringLiteral("Name"), QString::fromUtf8("名前 и Имя")}, 0, ""},
+        {"a style sheet's padding", usual, 0, "QHeaderView::section { padding: 12px; }"},
+        {"no style sheet after one", usual, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStandardItemModel model(0, int(c.captions.size()));
+        model.setHorizontalHeaderLabels(c.captions);
+        GridHeaderView grid;
+        QHeaderView plain(Qt::Horizontal);
+        for (QHeaderView* header : {static_cast<QHeaderView*>(&grid), &plain}) {
+            header->setSortIndicatorShown(false);
+            header->setHighlightSections(false);
+            if (c.pointSize > 0) {
+                QFont font = header->font();
+                font.setPointSize(c.pointSize);
+                header->setFont(font);
+            }
+            header->setStyleSheet(QString::fromLatin1(c.styleSheet));
+            header->setModel(&model);
+        }
+        EXPECT_EQ(grid.sizeHint(), plain.sizeHint());
+    }
 }
