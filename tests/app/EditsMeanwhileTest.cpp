@@ -425,14 +425,7 @@ TEST_P(EditsMeanwhile, ARecordAnotherUserDeletedIsSaidGoneAndNothingOfItStored)
 TEST_P(EditsMeanwhile, AnAdditionalValueOfARecordAnotherUserDeletedIsNotStored)
 {
     addEditedRecords();
-    // a text field of every section's records
-    for (int section = 1; section <= 12; ++section)
-        exec(QStringLiteral("insert into cm_AddInfoType (Code, Name, FieldDataType, DataType, IsDefault) "
-                            "values ('NOTE%1', 'Note', 1, %1, 1)")
-                 .arg(section));
-    exec(QStringLiteral("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
-                        "select id, %1, 1, 1 from cm_AddInfoType where Name = 'Note'")
-             .arg(m_adminId));
+    addNoteFields(); // a text field of every section's records
     // a group has no additional fields
     walk(Meanwhile::DeletedTypedBeside,
          {QStringLiteral("TfrmCompanyEdit"), QStringLiteral("TfrmContactEdit"), QStringLiteral("TfrmTaskEdit"),

@@ -24,6 +24,16 @@
 
 namespace vcrm::test {
 
+// The boxes of a panel as they are now, each watched: a choice or a typing
+// may build boxes anew, and those gone meanwhile are passed by.
+inline QList<QPointer<QWidget>> boxesOf(QWidget* panel)
+{
+    QList<QPointer<QWidget>> boxes;
+    for (QWidget* box : panel->findChildren<QWidget*>())
+        boxes << box;
+    return boxes;
+}
+
 // Fills the dialog's empty boxes as a user does: a list takes its first
 // choice with the Down key, a date box a date typed (each a month after
 // the one before, so that a period ends after it starts), a text a name
@@ -37,11 +47,7 @@ inline void fillAsUser(TfrmEditTemplate& dialog)
         return;
     const DataSet* data = dialog.MainDataSet();
     QDate date = QDate::currentDate();
-    // a choice may build boxes anew: those gone meanwhile are passed by
-    QList<QPointer<QWidget>> boxes;
-    for (QWidget* box : dialog.pnlControls()->findChildren<QWidget*>())
-        boxes << box;
-    for (const QPointer<QWidget>& box : boxes) {
+    for (const QPointer<QWidget>& box : boxesOf(dialog.pnlControls())) {
         if (!box)
             continue;
         reveal(box);

@@ -133,14 +133,7 @@ protected:
 TEST_P(OwnerDeletedMeanwhile, AnAddDialogWhoseRecordAnotherUserDeletedSaysSoStoresNothingAndCloses)
 {
     addEditedRecords();
-    // a text property of every section's records, for the pages of properties
-    for (int section = 1; section <= 12; ++section)
-        exec(QStringLiteral("insert into cm_AddInfoType (Code, Name, FieldDataType, DataType, IsDefault) "
-                            "values ('NOTE%1', 'Note', 1, %1, 1)")
-                 .arg(section));
-    exec(QStringLiteral("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
-                        "select id, %1, 1, 1 from cm_AddInfoType where Name = 'Note'")
-             .arg(m_adminId));
+    addNoteFields(); // a text property of every section's records, for the pages of properties
     InitSections();
     // copies of every section's records, the user himself left out
     QStringList copied;

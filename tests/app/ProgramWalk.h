@@ -447,6 +447,19 @@ protected:
         return found;
     }
 
+    // A text field "Note" of every section's records, shown in their
+    // dialogs, that the administrator may read and write.
+    void addNoteFields()
+    {
+        for (int section = 1; section <= 12; ++section)
+            exec(QStringLiteral("insert into cm_AddInfoType (Code, Name, FieldDataType, DataType, IsDefault) "
+                                "values ('NOTE%1', 'Note', 1, %1, 1)")
+                     .arg(section));
+        exec(QStringLiteral("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                            "select id, %1, 1, 1 from cm_AddInfoType where Name = 'Note'")
+                 .arg(m_adminId));
+    }
+
     // A company with a contact, a project and a campaign (today's: the
     // sections list this year's) in the root group, and a kind of additional
     // field of the companies that holds a date; the administrator may read

@@ -261,10 +261,7 @@ protected:
             if (t.box && shownBy(t.box) != t.shown)
                 faults << QStringLiteral("%1 shows \"%2\" once left, \"%3\" typed").arg(t.name, shownBy(t.box), t.shown);
         };
-        QList<QPointer<QWidget>> boxes;
-        for (QWidget* box : dialog.pnlControls()->findChildren<QWidget*>())
-            boxes << box;
-        for (const QPointer<QWidget>& box : boxes) {
+        for (const QPointer<QWidget>& box : boxesOf(dialog.pnlControls())) {
             if (!box)
                 continue;
             reveal(box);
