@@ -308,14 +308,7 @@ void TfrmContactEdit::prepareRow(CustomGrid* Grid)
     if (Grid && Grid->dataSet())
         dsMainEdit()->setDataSet(Grid->dataSet());
     // the contact type is chosen in the additional-information panel
-    DataSet& types = *dmMain->Chain(QStringLiteral("ContactType")).cd;
-    if (!types.isActive())
-        types.open();
-    QList<QPair<int, QString>> list;
-    for (int r = 0; r < types.recordCount(); ++r)
-        list.append({int(types.storedValue(r, types.fieldByName(QStringLiteral("ID")).index()).toLongLong()),
-                     types.storedValue(r, types.fieldByName(QStringLiteral("Name")).index()).toString()});
-    m_addInfo->setSubjectTypes(list);
+    m_addInfo->setSubjectTypes(*dmMain->Chain(QStringLiteral("ContactType")).cd);
     if (dmConnection)
         m_addInfo->Bind();
 }

@@ -779,14 +779,7 @@ void TfrmTaskEdit::PrepareEditor()
     const int realWork = int(idOf(d->fieldByName(QStringLiteral("RealWork"))));
     edtRealH->setValue(realWork / 60);
     edtRealM->setValue(realWork % 60);
-    m_addInfo->setSubjectTypes([&] {
-        QList<QPair<int, QString>> list;
-        ClientDataSet& types = dmTask->cdTaskType();
-        for (int i = 0; i < types.recordCount(); ++i)
-            list.append({int(types.storedValue(i, types.fieldByName(QStringLiteral("ID")).index()).toLongLong()),
-                         types.storedValue(i, types.fieldByName(QStringLiteral("Name")).index()).toString()});
-        return list;
-    }());
+    m_addInfo->setSubjectTypes(dmTask->cdTaskType());
     if (dmConnection)
         m_addInfo->Bind();
     m_preparing = false;

@@ -8,7 +8,7 @@
 #include "core/TdmAddInfo.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/TdictTemplate.h"
-#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemTable.h"
 #include "framework/addinfo/AddInfoLookups.h"
@@ -189,17 +189,15 @@ void TfmAddInfoInner::setSubjectTypes(const QList<QPair<int, QString>>& types)
     m_loading = false;
 }
 
-void TfmAddInfoInner::setSubjectTypes(ClientDataSet& list)
+void TfmAddInfoInner::setSubjectTypes(DataSet& list)
 {
     if (!list.isActive())
         list.open();
-    const int current = list.recNo();
+    const int id = list.fieldByName(QStringLiteral("id")).index();
+    const int name = list.fieldByName(QStringLiteral("Name")).index();
     QList<QPair<int, QString>> types;
-    for (list.first(); !list.eof(); list.next())
-        types.append({int(list.fieldByName(QStringLiteral("id")).asInteger()),
-                      list.fieldByName(QStringLiteral("Name")).asString()});
-    if (current > 0)
-        list.setRecNo(current);
+    for (int row = 0; row < list.recordCount(); ++row)
+        types.append({int(list.storedValue(row, id).toLongLong()), list.storedValue(row, name).toString()});
     setSubjectTypes(types);
 }
 

@@ -19,8 +19,7 @@ class QToolButton;
 
 namespace vcrm {
 
-class ClientDataSet;
-
+class DataSet;
 class DataSource;
 class Field;
 
@@ -73,9 +72,9 @@ public:
     void Bind();
     void setSubjectTypes(const QList<QPair<int, QString>>& types);
     // The types offered: the rows of `list` (opened when closed), by their
-    // "id" and "Name"; the list stays on its row, which a dictionary window
-    // showing the same list may stand on.
-    void setSubjectTypes(ClientDataSet& list);
+    // "id" and "Name", read where they stand: the list's cursor, which a
+    // dictionary window showing the same list may stand on, does not move.
+    void setSubjectTypes(DataSet& list);
     int GetSubjectType() const;
     void SetSubjectType(int id);
 
