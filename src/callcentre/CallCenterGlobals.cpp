@@ -292,9 +292,8 @@ void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServe
     CallCenterLog(QStringLiteral("InitCallCenter: %1 : %2").arg(Host, QString::number(CallCenterPort(ServerType))));
     if (ServerType == kDistributed) {
         OrbOptions orbOptions;
-        const auto local = std::make_shared<QString>();
-        AwaitCallCenterServer([local, Host, port] { *local = LocalAddressTowards(Host, port); }, Host);
-        orbOptions.endpointHost = endpointAddressText(*local);
+        orbOptions.endpointHost =
+            endpointAddressText(AskCallCenterServer(Host, [Host, port] { return LocalAddressTowards(Host, port); }));
         orbOptions.callTimeoutMs = options.callTimeoutMs;
         orbOptions.connectTimeoutMs = options.connectTimeoutMs;
         ORB = Orb::init(orbOptions);
