@@ -107,12 +107,20 @@ void cancelPending(DataSet& data)
         data.cancel();
 }
 
-// The field of the grid's focused column, for the dialog to focus.
+// The field of the grid's focused column, for the dialog to focus: the
+// column of the cell the user stands on, else the first column he sees. The
+// view's current cell lies in a hidden key column after every read of the
+// list, and a key's name is part of every reference field's: the dialog would
+// put the cursor into the first lookup box it has instead of its first box.
 QString focusedFieldName(const CustomGrid& grid)
 {
-    const int column = grid.view()->currentIndex().column();
-    if (column < 0 || column >= grid.columnCount())
-        return QString();
+    int column = grid.view()->currentIndex().column();
+    if (column < 0 || column >= grid.columnCount() || !grid.isColumnVisible(column)) {
+        const std::vector<int> shown = grid.visibleColumnsInOrder();
+        if (shown.empty())
+            return QString();
+        column = shown.front();
+    }
     return grid.column(column).fieldName;
 }
 

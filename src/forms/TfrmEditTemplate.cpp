@@ -94,6 +94,18 @@ void runSavingCommand(TfrmEditTemplate& form, const std::function<void()>& step)
     });
 }
 
+// The first box of the dialog's controls in tab order that takes the
+// keyboard: where a dialog that names no box for the cursor puts it.
+QWidget* firstBoxOf(QWidget* panel, const QWidget* dialog)
+{
+    for (QWidget* w = panel->nextInFocusChain(); w && w != panel; w = w->nextInFocusChain()) {
+        if (!panel->isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(dialog) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        return w->focusProxy() ? w->focusProxy() : w;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TfrmEditTemplate::TfrmEditTemplate(QWidget* parent)
@@ -338,8 +350,12 @@ void TfrmEditTemplate::showEvent(QShowEvent* event)
 
 void TfrmEditTemplate::FormShow()
 {
+    // Without a box of its own the cursor would stand on the first button
+    // made, OK: the first keys typed would go nowhere and Enter would close.
     if (m_focusControl && m_focusControl->isEnabled() && m_focusControl->isVisibleTo(this))
         m_focusControl->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* first = firstBoxOf(m_pnlControls, this))
+        first->setFocus(Qt::OtherFocusReason);
     m_dsMainEdit->setEnabled(true);
     m_btnScript->setVisible(!m_btnScript->isHidden() && CurrentUserIsAdmin);
     LoadFormScript();

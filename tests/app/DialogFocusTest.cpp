@@ -1,0 +1,154 @@
+// Every section's edit and add dialog, every detail page's and every
+// dictionary's, opened with the mouse from a list just read: the keys the
+// user types first go into a box of the dialog, never into a button (Enter
+// on the focused OK closed the dialog, letters went nowhere) nor into a box
+// that picks a reference the list's first column does not show (they went
+// into a phone type or a company box: the list's hidden key column was taken
+// for the column the user stood on).
+#include "ProgramWalk.h"
+#include "StarterProgram.h"
+
+#include "controls/TWebStyleButton.h"
+#include "forms/TfrmEditTemplate.h"
+#include "framework/dictionaries/TdictTemplate.h"
+#include "framework/templates/TfmInnerTemplate.h"
+#include "framework/templates/TfmSectionTemplate.h"
+#include "framework/TfmSectionData.h"
+#include "platform/data/bindings/FieldBinding.h"
+#include "platform/grid/CustomGrid.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+
+#include <iostream>
+
+namespace vcrm::test {
+namespace {
+
+// The field of the first column a list shows; empty without a list.
+QString firstShownField(const CustomGrid* grid)
+{
+    if (!grid)
+        return QString();
+    const std::vector<int> shown = grid->visibleColumnsInOrder();
+    return shown.empty() ? QString() : grid->column(shown.front()).fieldName;
+}
+
+// The list shown in `window` (a detail page, a dictionary) that a button of
+// it acts on.
+const CustomGrid* shownList(const QWidget* window)
+{
+    for (const CustomGrid* grid : window ? window->findChildren<CustomGrid*>() : QList<CustomGrid*>())
+        if (grid->isVisible())
+            return grid;
+    return nullptr;
+}
+
+// A field and a column's field that name one another, as a dialog matches
+// the list's column to its boxes (in either direction, any case).
+bool namesOneAnother(const QString& field, const QString& column)
+{
+    return !field.isEmpty() && !column.isEmpty()
+           && (field.contains(column, Qt::CaseInsensitive) || column.contains(field, Qt::CaseInsensitive));
+}
+
+class DialogFocus : public WalkedProgram
+{
+protected:
+    // Where the keys go in `dialog`, opened from a list whose first column
+    // shows `column`; what is wrong goes into `faults`.
+    static void checkFocus(TfrmEditTemplate& dialog, const QString& where, const QString& column, QStringList& faults)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        const QString at = focus ? QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName()
+                                 : QStringLiteral("nothing");
+        if (!focus || !dialog.pnlControls()->isAncestorOf(focus) || qobject_cast<QAbstractButton*>(focus)) {
+            faults << QStringLiteral("%1: the keys go to %2").arg(where, at);
+            return;
+        }
+        // a box that picks a reference takes the keys only for the list's
+        // column that shows that reference
+        const FieldBinding* focused = nullptr;
+        for (QWidget* w = focus; !focused && w && w != &dialog; w = w->parentWidget())
+            focused = FieldBinding::of(w);
+        const QString field = focused ? focused->fieldName() : QString();
+        if (field.endsWith(QLatin1String("_id"), Qt::CaseInsensitive) && !namesOneAnother(field.chopped(3), column))
+            faults << QStringLiteral("%1: the list's first column shows %2, the keys go to %3 (%4)")
+                          .arg(where, column, at, field);
+    }
+};
+
+TEST_P(DialogFocus, TheFirstKeysGoIntoTheBoxOfTheListsColumnOrTheFirstBox)
+{
+    addEditedRecords();
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true; // the section's dialog is kept for the next record
+    QStringList faults;
+    QStringList walked;
+    QString where;
+    QString column;
+    bool adding = false;
+    driver.onOther = [&](QWidget* window) {
+        // a dictionary of the main menu: its first row edited, then a row added
+        if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
+            where = dictionary->windowTitle();
+            column = firstShownField(shownList(dictionary));
+            for (const char* name : {"btnEdit", "btnNew"}) {
+                adding = QLatin1String(name) == QLatin1String("btnNew");
+                auto* button = dictionary->findChild<TWebStyleButton*>(QLatin1String(name));
+                if (button && button->isVisible() && button->isEnabled())
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
+        if (auto* dialog = qobject_cast<TfrmEditTemplate*>(window)) {
+            const QString name = where + (adding ? QStringLiteral(" (add): ") : QStringLiteral(": "))
+                                 + QLatin1String(window->metaObject()->className());
+            checkFocus(*dialog, name, column, faults);
+            walked << name;
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+
+    // every section's edit button and its detail pages', then the dictionaries
+    clickEditButtons([&](QWidget* edit, const QString& at) {
+        where = at;
+        adding = false;
+        column = firstShownField(at.contains(u'.') ? shownList(enclosing<TWebTabSheet>(edit))
+                                                   : sectionList(frmMain->CurrentSection()));
+        QTest::mouseClick(edit, Qt::LeftButton);
+    });
+    // every section's add button, on its list read afresh
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* current = frmMain->CurrentSection();
+        QWidget* add = nullptr;
+        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
+            add = inner->btnNew();
+        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current); records && records->Data())
+            add = &records->Data()->btnAddItem();
+        if (!add || !add->isVisible() || !add->isEnabled())
+            continue;
+        where = button;
+        adding = true;
+        column = firstShownField(sectionList(current));
+        QTest::mouseClick(add, Qt::LeftButton);
+    }
+
+    std::cout << "walked: " << walked.join(u' ').toStdString() << std::endl;
+    for (const char* dialog : {"vcrm::TfrmCompanyEdit", "vcrm::TfrmContactEdit", "vcrm::TfrmTaskEdit",
+                               "vcrm::TfrmSaleEdit", "vcrm::TfrmMarketingEdit", "vcrm::TfrmProductEdit",
+                               "vcrm::TfrmDocumentEdit", "vcrm::TfrmLookupEdit"})
+        EXPECT_GE(walked.filter(QLatin1String(dialog)).size(), 2) << dialog << ": edited and added";
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(OnANewDatabase, DialogFocus, ::testing::Values(int(Dictionary::English)),
+                         [](const ::testing::TestParamInfo<int>&) { return std::string("English"); });
+
+} // namespace
+} // namespace vcrm::test
