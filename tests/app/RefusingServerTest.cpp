@@ -1499,6 +1499,8 @@ TEST_F(RefusingServerProgram, ALostCommitAnswerTheServerIsStillSettlingWaitsInTh
         if (!card || shown > 1 || saving)
             return;
         if (shown++ == 0) {
+            // the card opens with the name chosen whole: typed after it
+            QTest::keyClick(card->edtName, Qt::Key_End);
             QTest::keyClicks(card->edtName, QStringLiteral(" Ltd"));
             m_relay->loseNextCommitAnswer();
             saving = true;
