@@ -7,6 +7,7 @@
 #include "callcentre/CallCenterCommonRoutines.h"
 #include "callcentre/IBaseEvents.h"
 #include "callcentre/CallCenterSession.h"
+#include "callcentre/CallRegistrationServices.h"
 #include "callcentre/CorbaText.h"
 #include "callcentre/TfmCallCenterDial.h"
 #include "callcentre/TfmCallDetails.h"
@@ -14,6 +15,7 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
 #include "core/CommandGuard.h"
+#include "core/SectionOpeners.h"
 #include "core/TStorage.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/ServiceRoutines.h"
@@ -2080,6 +2082,136 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
         EXPECT_FALSE(p->HasLine());
         EXPECT_EQ(asked(signOff), signedOff);
         EXPECT_EQ(asked(QStringLiteral("Line#101.SetLineEventsListener")), listenersTakenOff);
+    }
+    server.kill(); // the requests it holds would keep it until their stall ends
+}
+
+
+// A call dialled from a task takes the task with it when it ends unanswered
+// (busy, no answer) or the dial fails: the next number the operator dials
+// from the panel by hand is a call of its own, registered into a task of
+// its own, and the task is left as it was. Through the Tasks section, the
+// call-centre bar's Dial, the dial panel and the call's tab.
+TEST_F(SilentCallCentreTest, ATasksDialEndsWithItsCall)
+{
+    addTaskDictionaries();
+    const QDateTime start(QDate::currentDate(), QTime(10, 0));
+    QSqlQuery sql(m_db.connection().database());
+    sql.prepare(QStringLiteral("INSERT INTO cm_Task (id, Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, "
+                               "EndDateTime, Description, isTask, isAppointment, Priority_id) "
+                               "VALUES (70, 'Call Ivan back', 31, 32, ?, ?, ?, 'old', 1, 0, 35)"));
+    sql.addBindValue(adminId());
+    sql.addBindValue(start);
+    sql.addBindValue(start.addSecs(3600));
+    ASSERT_TRUE(sql.exec()) << sql.lastError().text().toStdString();
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_ContactInTask (Task_id, Contact_id) VALUES (70, 60)")));
+    sql.finish();
+
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+
+    // the task in the Tasks section, then Dial on the call-centre bar: the
+    // panel for the task's participant, and its Dial clicked
+    const auto dialTheTask = [&]() -> TfmCallCenterDial* {
+        TSectionRequest request;
+        request.id = 70;
+        request.contactId = adminId();
+        request.periodStart = start;
+        request.periodEnd = start.addSecs(3600);
+        EXPECT_TRUE(frmMain->OpenSection(QStringLiteral("bTask"), request));
+        const auto& current = CallRegistrationServices().CurrentTaskID;
+        EXPECT_TRUE(waitFor([&] { return current && current() == 70; }));
+        QTest::mouseClick(barButton(QStringLiteral("ccDial")), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial != nullptr; }));
+        TfmCallCenterDial* dial = fmCallCenterDial;
+        if (dial) {
+            EXPECT_EQ(dial->GetPhone(), QStringLiteral("74951234567"));
+        }
+        return dial;
+    };
+    const auto dialledCall = [&](TfmCallCenterDial* dial) {
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"74951234567\", 70)")))
+            << server.journal().join(u'\n').toStdString();
+        int call = 0;
+        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+        return call;
+    };
+    // the handset lifted: the panel the operator then dials from
+    const auto liftTheHandset = [&] {
+        const int call = server.commandValue(QStringLiteral("handset 101"));
+        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial && fmCallCenterDial->CallID() == call; }));
+        return call;
+    };
+    struct Case
+    {
+        const char* name;
+        // ends the task's dial; the call the panel dials next on (0: a new one)
+        std::function<int(TfmCallCenterDial*)> endTheDial;
+    };
+    const Case cases[] = {
+        {"busy",
+         [&](TfmCallCenterDial* dial) {
+             server.command(QStringLiteral("busy %1").arg(dialledCall(dial)));
+             EXPECT_TRUE(waitFor([&] { return dial->MessageType() == 2; })) << "Number is busy";
+             return liftTheHandset();
+         }},
+        {"no answer",
+         [&](TfmCallCenterDial* dial) {
+             server.command(QStringLiteral("finish %1").arg(dialledCall(dial)));
+             EXPECT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr; }));
+             return liftTheHandset();
+         }},
+        {"the dial failed: the server went silent and the wait was given up",
+         [&](TfmCallCenterDial* dial) {
+             silentAt(server, QStringLiteral("GetOfferingCall"), [&] { QTest::mouseClick(dial->btnDial, Qt::LeftButton); });
+             expectCancelledSaid();
+             EXPECT_EQ(fmCallCenterDial, dial);
+             return 0;
+         }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfmCallCenterDial* dial = dialTheTask();
+        ASSERT_NE(dial, nullptr);
+        const int next = c.endTheDial(dial);
+        ASSERT_NE(fmCallCenterDial, nullptr);
+        dial = fmCallCenterDial;
+        // another number, typed by hand, dialled
+        const QString phone = QStringLiteral("555000%1").arg(++number);
+        QTest::mouseClick(dial->edPhoneNumber->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(dial->edPhoneNumber->lineEdit(), phone);
+        ASSERT_EQ(dial->GetDialType(), TDialSubjectType::dsPhoneNumber);
+        ASSERT_TRUE(dial->btnDial->isEnabled());
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(%1, \"%2\", -1)").arg(next).arg(phone)))
+            << server.journal().join(u'\n').toStdString();
+        int call = next;
+        ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+        // answered; its tab registers it
+        server.command(QStringLiteral("connect %1").arg(call));
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        TfmCallDetails* tab = frameOf(p, call);
+        showTab(tab);
+        EXPECT_TRUE(tab->edtSubject->text().isEmpty()) << "not the task's name";
+        const QString subject = QStringLiteral("Call %1").arg(phone);
+        clickAndType(tab->edtSubject, subject);
+        const int shown = editor.shown;
+        m_driver.answers = {mbYes}; // the call is active: ended
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return editor.shown == shown + 1 && frameOf(p, call) == nullptr; }, 15000))
+            << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = '%1' AND id <> 70").arg(subject)), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE id = 70 AND Name = 'Call Ivan back' "
+                                       "AND Description = 'old'")),
+                  1);
+        server.command(QStringLiteral("requests")); // every request made so far is in the journal
+        EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("WriteLog(LogTaskCreated, %1, 70)").arg(call)));
     }
     server.kill(); // the requests it holds would keep it until their stall ends
 }
