@@ -702,6 +702,92 @@ TEST_F(CallViewsTest, TheMainWindowsCommandsOpenTheWindows)
     EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
 }
 
+// Calls typed in through the hidden "Incoming call" command are no calls of
+// the server: the server's own calls (numbered from 1) get tabs of their
+// own beside them, and a typed call's tab neither asks the server about its
+// call nor tells it anything, also when it is registered.
+TEST_F(CallViewsTest, CallsTypedInAreNeverTakenForTheServersCalls)
+{
+    addTaskDictionaries();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration);
+    ASSERT_TRUE(p->IsConnected(true));
+    const auto typeInACall = [&](const QString& number) -> TfmCallDetails* {
+        m_driver.onOtherModal = [number](QWidget* window) {
+            if (auto* input = qobject_cast<QInputDialog*>(window)) {
+                input->setTextValue(number);
+                input->accept();
+            } else {
+                static_cast<QDialog*>(window)->reject();
+            }
+        };
+        const QList<ICallDetailsFrame*> before = p->CallDetailsList();
+        runCommand(frmMain, FindMainCommand(QStringLiteral("Incoming call")));
+        EXPECT_TRUE(waitFor([&] { return p->CallDetailsList().size() == before.size() + 1; }));
+        m_driver.onOtherModal = nullptr;
+        for (ICallDetailsFrame* frame : p->CallDetailsList())
+            if (!before.contains(frame))
+                return dynamic_cast<TfmCallDetails*>(frame);
+        return nullptr;
+    };
+    TfmCallDetails* first = typeInACall(QStringLiteral("55512"));
+    TfmCallDetails* second = typeInACall(QStringLiteral("204"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->CallID(), second->CallID());
+    EXPECT_EQ(first->edtContact->currentText(), QStringLiteral("Lee"));
+
+    // the server's calls, from its first on: tabs of their own
+    QList<int> calls;
+    for (const char* number : {"74951234567", "120204"}) {
+        const int call = server.commandValue(QStringLiteral("incoming 101 ") + QLatin1String(number));
+        ASSERT_TRUE(waitFor([&] { return p->CallDetailsList().size() == 2 + calls.size() + 1; }))
+            << "the server's call " << call << " has a tab of its own";
+        calls << call;
+    }
+    ASSERT_TRUE(calls.contains(1));
+    for (TfmCallDetails* typed : {first, second}) {
+        EXPECT_FALSE(calls.contains(typed->CallID())) << typed->CallID();
+        EXPECT_LT(typed->CallID(), 1) << "no id the server gives its calls";
+        EXPECT_FALSE(typed->btnConnect->isEnabled()) << "nothing on the server to answer";
+    }
+    EXPECT_EQ(first->Phone(), QStringLiteral("55512"));
+    EXPECT_EQ(second->Phone(), QStringLiteral("204"));
+    EXPECT_EQ(frameOf(p, 1)->Phone(), QStringLiteral("74951234567"));
+    EXPECT_EQ(frameOf(p, 1)->edtContact->currentText(), QStringLiteral("Ivan Smith"));
+
+    // the typed call registered: a task of its own; the server is told
+    // nothing and its calls ring on
+    server.command(QStringLiteral("requests"));
+    const qsizetype before = server.journal().size();
+    showTab(first);
+    clickAndType(first->edtSubject, QStringLiteral("Typed call"));
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+    QPointer<TfmCallDetails> registered(first);
+    const int typedCall = first->CallID();
+    QTest::mouseClick(first->btnCompleteAndCreate, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return editor.shown == 1 && registered.isNull(); }, 15000))
+        << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = 'Typed call'")), 1);
+    server.command(QStringLiteral("requests"));
+    for (const QString& entry : server.journal().mid(before)) {
+        for (const char* told : {"WriteLog", "CancelDial", "CompleteTransfer"})
+            EXPECT_FALSE(entry.contains(QLatin1String(told))) << entry.toStdString();
+        EXPECT_FALSE(entry.contains(QStringLiteral("(%1,").arg(typedCall)) || entry.contains(QStringLiteral("(%1)").arg(typedCall)))
+            << entry.toStdString();
+    }
+    for (int call : calls) {
+        ASSERT_NE(frameOf(p, call), nullptr);
+        frameOf(p, call)->UpdateContents();
+        EXPECT_TRUE(frameOf(p, call)->btnConnect->isEnabled()) << "the server's call " << call << " still rings";
+    }
+    m_driver.onOtherModal = nullptr;
+    for (int call : calls)
+        server.command(QStringLiteral("finish %1").arg(call));
+    FreeCallProcessor();
+}
+
 TEST_F(CallViewsTest, KeysTypedIntoThePickBoxesAreSeen)
 {
     TCallProcessor* p = connect("Enabled=0\n", std::nullopt);
