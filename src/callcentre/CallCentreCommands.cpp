@@ -50,6 +50,9 @@ int currentId(const ClientDataSet& list)
 
 void showIncomingCall()
 {
+    // The server numbers its calls from 1: the calls typed in here count
+    // down from -1, and their tabs belong to no server, so that neither is
+    // ever taken for the other.
     static int lastCallId = 0;
     static QString lastNumber;
     bool ok = false;
@@ -60,7 +63,7 @@ void showIncomingCall()
         return;
     lastNumber = number;
     TCallDetails details;
-    details.CallID = ++lastCallId;
+    details.CallID = --lastCallId;
     details.IsOutgoing = false;
     details.Phone = number.trimmed();
     details.ContactID = -1;
@@ -69,7 +72,7 @@ void showIncomingCall()
         unavailable("Incoming call");
         return;
     }
-    CallProcessorInstance()->OpenCallDetails(details);
+    CallProcessorInstance()->OpenTypedInCallDetails(details);
 }
 
 } // namespace

@@ -445,11 +445,14 @@ void TCallProcessor::closeConnection(bool tellServer)
     }
     if (m_session) {
         // once the user stopped waiting for the server it is asked nothing more
-        m_session->SignOff(m_session->CloseLine(tellServer) && tellServer);
+        tellServer = m_session->CloseLine(tellServer) && tellServer;
+        m_session->SignOff(tellServer);
         m_session.reset();
     }
     try {
-        ShutdownCallCenter(g().CCOrb, g().CCRootPOA, g().CCEnvironment);
+        // a server that is silent or lost is not waited for again here: its
+        // ORB goes down by itself, and the next connection waits for it
+        ShutdownCallCenter(g().CCOrb, g().CCRootPOA, g().CCEnvironment, tellServer);
     } catch (...) {
     }
     ++m_connectionGeneration;

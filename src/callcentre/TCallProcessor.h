@@ -133,6 +133,11 @@ public:
 
     // ---- call tabs and dial panel
     void OpenCallDetails(const TCallDetails& Details);
+    // The tab of a call no server knows, typed in by hand: it belongs to no
+    // server connection (TypedInConnection), so no server is asked about it
+    // or told of it, and no call of a server is ever taken for it.
+    void OpenTypedInCallDetails(const TCallDetails& Details);
+    static constexpr quint64 TypedInConnection = ~quint64(0); // never a connection's number
     ICallDetailsFrame* FindCallDetails(int CallID);
     // Whether the call tab belongs to the server connection of now. A tab
     // left from an earlier connection (the server restarted, the options
@@ -306,6 +311,7 @@ private:
     void notifyConnectionChanged();
     void showBalloon(const QString& title, const QString& text);
     void forgetDeadFrames();
+    void openCallDetails(const TCallDetails& Details, const TCallKey& Call);
     TCallKey currentCall(int CallID) const { return {m_connectionGeneration, CallID}; }
     // What was kept of a call whose tab is gone (registered or not).
     void forgetCall(const TCallKey& Call);

@@ -87,6 +87,12 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
     };
     // asked at every step: the connection may change while an editor is open
     const auto onItsServer = [&] { return Connection == m_connectionGeneration && serverCancelled.isEmpty(); };
+    // the operator's status is his on the server of now, also while he
+    // writes about a call typed in by hand, which no server knows
+    const quint64 operatorConnection = Connection == TypedInConnection ? m_connectionGeneration : Connection;
+    const auto onOperatorsServer = [&] {
+        return operatorConnection == m_connectionGeneration && serverCancelled.isEmpty();
+    };
     TCallDetails call = Details;
     if (call.CreateCompany)
         CreateCompanyFromCall(call);
@@ -99,7 +105,7 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
     bool switching = false;
     int before = -1;
     onServer([&] {
-        switching = onItsServer() && SwitchToPause && IsConnected(true);
+        switching = onOperatorsServer() && SwitchToPause && IsConnected(true);
         before = switching ? OperatorStatus() : -1;
         if (switching)
             ChangeStatusAuto(CallCenter::OperatorPause);
@@ -136,7 +142,7 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
             });
     });
     onServer([&] {
-        if (switching && before >= 0 && onItsServer())
+        if (switching && before >= 0 && onOperatorsServer())
             ChangeStatusAuto(before);
     });
     if (!serverCancelled.isEmpty())

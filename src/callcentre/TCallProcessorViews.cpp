@@ -53,6 +53,16 @@ QList<ICallDetailsFrame*> TCallProcessor::CallDetailsList()
 
 void TCallProcessor::OpenCallDetails(const TCallDetails& Details)
 {
+    openCallDetails(Details, currentCall(Details.CallID));
+}
+
+void TCallProcessor::OpenTypedInCallDetails(const TCallDetails& Details)
+{
+    openCallDetails(Details, {TypedInConnection, Details.CallID});
+}
+
+void TCallProcessor::openCallDetails(const TCallDetails& Details, const TCallKey& Call)
+{
     CloseDialFrame(0, true);
     const auto& make = CallViewMakers().CallDetails;
     ICallDetailsFrame* frame = make ? make() : nullptr;
@@ -63,10 +73,9 @@ void TCallProcessor::OpenCallDetails(const TCallDetails& Details)
     forgetDeadFrames();
     m_frameObjects.append(frame->Object());
     m_frames.append(frame);
-    const TCallKey call = currentCall(Details.CallID);
-    m_frameCalls.insert(frame->Object(), call);
+    m_frameCalls.insert(frame->Object(), Call);
     // what the program kept of the call goes with its tab, registered or not
-    connect(frame->Object(), &QObject::destroyed, this, [this, call](QObject* tab) {
+    connect(frame->Object(), &QObject::destroyed, this, [this, call = Call](QObject* tab) {
         m_frameCalls.remove(tab);
         forgetCall(call);
     });

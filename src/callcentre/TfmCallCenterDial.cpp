@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace vcrm {
 
@@ -511,6 +512,11 @@ void TfmCallCenterDial::Close()
 void TfmCallCenterDial::Dial()
 {
     TCallProcessor* p = processor();
+    // The task goes with the one dial it was given for: the call made carries
+    // it on the server, and a refused, failed or cancelled dial, a busy
+    // number or no answer ends it. What the panel dials next (another number,
+    // on the handset's new call) is a call of its own.
+    const int task = std::exchange(m_taskId, -1);
     if (!p->CheckConnection(true))
         return;
     const auto calls = p->askOr(std::optional<std::pair<int, int>>(), [](const TCallProcessor::TServer& server) {
@@ -534,7 +540,7 @@ void TfmCallCenterDial::Dial()
     SavePhoneHistory();
     // an extension is for the person who answers, not for the exchange
     const QString number = TdmCallCenter::PhoneWithoutExtension(phone);
-    const int call = currentCall(), task = m_taskId;
+    const int call = currentCall();
     // a dial the server never took (or that the user stopped waiting for) has
     // nothing to connect
     auto dialled = qScopeGuard([p] { p->ResetDialContext(); });

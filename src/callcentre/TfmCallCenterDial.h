@@ -98,7 +98,7 @@ private:
     int currentCall() const;
     int m_callId = 0;
     quint64 m_callConnection = 0; // the server connection m_callId belongs to
-    int m_taskId = -1;
+    int m_taskId = -1; // the task the next Dial is for; that Dial spends it
     bool m_updating = false;
 };
 

@@ -7,6 +7,7 @@
 #include "callcentre/CallCenterCommonRoutines.h"
 #include "callcentre/IBaseEvents.h"
 #include "callcentre/CallCenterSession.h"
+#include "callcentre/CallRegistrationServices.h"
 #include "callcentre/CorbaText.h"
 #include "callcentre/TfmCallCenterDial.h"
 #include "callcentre/TfmCallDetails.h"
@@ -14,6 +15,7 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
 #include "core/CommandGuard.h"
+#include "core/SectionOpeners.h"
 #include "core/TStorage.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/ServiceRoutines.h"
@@ -698,6 +700,92 @@ TEST_F(CallViewsTest, TheMainWindowsCommandsOpenTheWindows)
     EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("frmCallCenterOperators"),
                                   QStringLiteral("frmCallCenterOptions")}));
     EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+}
+
+// Calls typed in through the hidden "Incoming call" command are no calls of
+// the server: the server's own calls (numbered from 1) get tabs of their
+// own beside them, and a typed call's tab neither asks the server about its
+// call nor tells it anything, also when it is registered.
+TEST_F(CallViewsTest, CallsTypedInAreNeverTakenForTheServersCalls)
+{
+    addTaskDictionaries();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration);
+    ASSERT_TRUE(p->IsConnected(true));
+    const auto typeInACall = [&](const QString& number) -> TfmCallDetails* {
+        m_driver.onOtherModal = [number](QWidget* window) {
+            if (auto* input = qobject_cast<QInputDialog*>(window)) {
+                input->setTextValue(number);
+                input->accept();
+            } else {
+                static_cast<QDialog*>(window)->reject();
+            }
+        };
+        const QList<ICallDetailsFrame*> before = p->CallDetailsList();
+        runCommand(frmMain, FindMainCommand(QStringLiteral("Incoming call")));
+        EXPECT_TRUE(waitFor([&] { return p->CallDetailsList().size() == before.size() + 1; }));
+        m_driver.onOtherModal = nullptr;
+        for (ICallDetailsFrame* frame : p->CallDetailsList())
+            if (!before.contains(frame))
+                return dynamic_cast<TfmCallDetails*>(frame);
+        return nullptr;
+    };
+    TfmCallDetails* first = typeInACall(QStringLiteral("55512"));
+    TfmCallDetails* second = typeInACall(QStringLiteral("204"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->CallID(), second->CallID());
+    EXPECT_EQ(first->edtContact->currentText(), QStringLiteral("Lee"));
+
+    // the server's calls, from its first on: tabs of their own
+    QList<int> calls;
+    for (const char* number : {"74951234567", "120204"}) {
+        const int call = server.commandValue(QStringLiteral("incoming 101 ") + QLatin1String(number));
+        ASSERT_TRUE(waitFor([&] { return p->CallDetailsList().size() == 2 + calls.size() + 1; }))
+            << "the server's call " << call << " has a tab of its own";
+        calls << call;
+    }
+    ASSERT_TRUE(calls.contains(1));
+    for (TfmCallDetails* typed : {first, second}) {
+        EXPECT_FALSE(calls.contains(typed->CallID())) << typed->CallID();
+        EXPECT_LT(typed->CallID(), 1) << "no id the server gives its calls";
+        EXPECT_FALSE(typed->btnConnect->isEnabled()) << "nothing on the server to answer";
+    }
+    EXPECT_EQ(first->Phone(), QStringLiteral("55512"));
+    EXPECT_EQ(second->Phone(), QStringLiteral("204"));
+    EXPECT_EQ(frameOf(p, 1)->Phone(), QStringLiteral("74951234567"));
+    EXPECT_EQ(frameOf(p, 1)->edtContact->currentText(), QStringLiteral("Ivan Smith"));
+
+    // the typed call registered: a task of its own; the server is told
+    // nothing and its calls ring on
+    server.command(QStringLiteral("requests"));
+    const qsizetype before = server.journal().size();
+    showTab(first);
+    clickAndType(first->edtSubject, QStringLiteral("Typed call"));
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+    QPointer<TfmCallDetails> registered(first);
+    const int typedCall = first->CallID();
+    QTest::mouseClick(first->btnCompleteAndCreate, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return editor.shown == 1 && registered.isNull(); }, 15000))
+        << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = 'Typed call'")), 1);
+    server.command(QStringLiteral("requests"));
+    for (const QString& entry : server.journal().mid(before)) {
+        for (const char* told : {"WriteLog", "CancelDial", "CompleteTransfer"})
+            EXPECT_FALSE(entry.contains(QLatin1String(told))) << entry.toStdString();
+        EXPECT_FALSE(entry.contains(QStringLiteral("(%1,").arg(typedCall)) || entry.contains(QStringLiteral("(%1)").arg(typedCall)))
+            << entry.toStdString();
+    }
+    for (int call : calls) {
+        ASSERT_NE(frameOf(p, call), nullptr);
+        frameOf(p, call)->UpdateContents();
+        EXPECT_TRUE(frameOf(p, call)->btnConnect->isEnabled()) << "the server's call " << call << " still rings";
+    }
+    m_driver.onOtherModal = nullptr;
+    for (int call : calls)
+        server.command(QStringLiteral("finish %1").arg(call));
+    FreeCallProcessor();
 }
 
 TEST_F(CallViewsTest, KeysTypedIntoThePickBoxesAreSeen)
@@ -1803,6 +1891,29 @@ TEST_P(ExitWithCallTabsTest, ExitIsRefusedWithOneBoxNamingTheCallAndDialTabs)
     server.command(QStringLiteral("finish %1").arg(call));
 }
 
+// Posted work, handled round after round while the interface thread waits,
+// that counts the rounds in which the wait window showed.
+class WaitWindowRounds
+{
+public:
+    WaitWindowRounds() { post(); }
+    ~WaitWindowRounds() { *m_over = true; }
+    int shown = 0;
+
+private:
+    void post()
+    {
+        QMetaObject::invokeMethod(qApp, [this, over = m_over] {
+            if (*over)
+                return;
+            if (shownWaitWindow())
+                ++shown;
+            post();
+        }, Qt::QueuedConnection);
+    }
+    std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
+};
+
 // A server that goes silent at one request or at every one, met by the user
 // at work: each command the program's call-centre bar and menu run, the call
 // tab's and the dial panel's buttons, a call the server announces and the
@@ -2014,6 +2125,8 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
     // the options' OK with the call centre turned on or off, as the user clicks them
     const auto applyOptions = [&](bool enabled) {
         m_driver.onOtherModal = [enabled](QWidget* dialog) {
+            if (dialog->objectName() == QLatin1String("ServerWaitWindow"))
+                return; // the wait goes on
             auto* options = qobject_cast<TfrmCallCenterOptions*>(dialog);
             if (!options) {
                 static_cast<QDialog*>(dialog)->reject();
@@ -2053,6 +2166,9 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
         EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
         EXPECT_FALSE(p->HasLine());
         EXPECT_EQ(asked(signOff), signedOff);
+        // the request given up holds the ORB until its time-out; nothing waited for it
+        EXPECT_TRUE(CallCenterShutdownPending());
+        ASSERT_TRUE(waitFor([] { return !CallCenterShutdownPending(); }, 60000));
     }
     {
         // the operator's registration (the one the disconnection left is
@@ -2060,12 +2176,21 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
         SCOPED_TRACE("connect");
         silentAt(server, QStringLiteral("CreateItemReference"), [&] { applyOptions(true); });
         expectCancelledSaid();
+        EXPECT_TRUE(CallCenterShutdownPending()) << "the box came without waiting for the request given up";
         EXPECT_FALSE(p->IsConnected(true));
         EXPECT_FALSE(frmMain->Command(QStringLiteral("ccDial"))->isEnabled());
     }
-    m_driver.messages.clear();
-    applyOptions(true);
-    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    {
+        // connecting again at once waits for that request in the wait window
+        // (one ORB per process), the windows answering, until its time-out ends it
+        SCOPED_TRACE("connect again");
+        m_driver.messages.clear();
+        WaitWindowRounds rounds;
+        applyOptions(true);
+        ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_GE(rounds.shown, 2) << "the wait showed in the wait window";
+        EXPECT_FALSE(CallCenterShutdownPending());
+    }
     {
         // the liveness check the server holds: the disconnection stops
         // waiting for it, and the server is asked nothing more
@@ -2080,6 +2205,136 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
         EXPECT_FALSE(p->HasLine());
         EXPECT_EQ(asked(signOff), signedOff);
         EXPECT_EQ(asked(QStringLiteral("Line#101.SetLineEventsListener")), listenersTakenOff);
+    }
+    server.kill(); // the requests it holds would keep it until their stall ends
+}
+
+
+// A call dialled from a task takes the task with it when it ends unanswered
+// (busy, no answer) or the dial fails: the next number the operator dials
+// from the panel by hand is a call of its own, registered into a task of
+// its own, and the task is left as it was. Through the Tasks section, the
+// call-centre bar's Dial, the dial panel and the call's tab.
+TEST_F(SilentCallCentreTest, ATasksDialEndsWithItsCall)
+{
+    addTaskDictionaries();
+    const QDateTime start(QDate::currentDate(), QTime(10, 0));
+    QSqlQuery sql(m_db.connection().database());
+    sql.prepare(QStringLiteral("INSERT INTO cm_Task (id, Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, "
+                               "EndDateTime, Description, isTask, isAppointment, Priority_id) "
+                               "VALUES (70, 'Call Ivan back', 31, 32, ?, ?, ?, 'old', 1, 0, 35)"));
+    sql.addBindValue(adminId());
+    sql.addBindValue(start);
+    sql.addBindValue(start.addSecs(3600));
+    ASSERT_TRUE(sql.exec()) << sql.lastError().text().toStdString();
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_ContactInTask (Task_id, Contact_id) VALUES (70, 60)")));
+    sql.finish();
+
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+
+    // the task in the Tasks section, then Dial on the call-centre bar: the
+    // panel for the task's participant, and its Dial clicked
+    const auto dialTheTask = [&]() -> TfmCallCenterDial* {
+        TSectionRequest request;
+        request.id = 70;
+        request.contactId = adminId();
+        request.periodStart = start;
+        request.periodEnd = start.addSecs(3600);
+        EXPECT_TRUE(frmMain->OpenSection(QStringLiteral("bTask"), request));
+        const auto& current = CallRegistrationServices().CurrentTaskID;
+        EXPECT_TRUE(waitFor([&] { return current && current() == 70; }));
+        QTest::mouseClick(barButton(QStringLiteral("ccDial")), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial != nullptr; }));
+        TfmCallCenterDial* dial = fmCallCenterDial;
+        if (dial) {
+            EXPECT_EQ(dial->GetPhone(), QStringLiteral("74951234567"));
+        }
+        return dial;
+    };
+    const auto dialledCall = [&](TfmCallCenterDial* dial) {
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"74951234567\", 70)")))
+            << server.journal().join(u'\n').toStdString();
+        int call = 0;
+        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+        return call;
+    };
+    // the handset lifted: the panel the operator then dials from
+    const auto liftTheHandset = [&] {
+        const int call = server.commandValue(QStringLiteral("handset 101"));
+        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial && fmCallCenterDial->CallID() == call; }));
+        return call;
+    };
+    struct Case
+    {
+        const char* name;
+        // ends the task's dial; the call the panel dials next on (0: a new one)
+        std::function<int(TfmCallCenterDial*)> endTheDial;
+    };
+    const Case cases[] = {
+        {"busy",
+         [&](TfmCallCenterDial* dial) {
+             server.command(QStringLiteral("busy %1").arg(dialledCall(dial)));
+             EXPECT_TRUE(waitFor([&] { return dial->MessageType() == 2; })) << "Number is busy";
+             return liftTheHandset();
+         }},
+        {"no answer",
+         [&](TfmCallCenterDial* dial) {
+             server.command(QStringLiteral("finish %1").arg(dialledCall(dial)));
+             EXPECT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr; }));
+             return liftTheHandset();
+         }},
+        {"the dial failed: the server went silent and the wait was given up",
+         [&](TfmCallCenterDial* dial) {
+             silentAt(server, QStringLiteral("GetOfferingCall"), [&] { QTest::mouseClick(dial->btnDial, Qt::LeftButton); });
+             expectCancelledSaid();
+             EXPECT_EQ(fmCallCenterDial, dial);
+             return 0;
+         }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfmCallCenterDial* dial = dialTheTask();
+        ASSERT_NE(dial, nullptr);
+        const int next = c.endTheDial(dial);
+        ASSERT_NE(fmCallCenterDial, nullptr);
+        dial = fmCallCenterDial;
+        // another number, typed by hand, dialled
+        const QString phone = QStringLiteral("555000%1").arg(++number);
+        QTest::mouseClick(dial->edPhoneNumber->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(dial->edPhoneNumber->lineEdit(), phone);
+        ASSERT_EQ(dial->GetDialType(), TDialSubjectType::dsPhoneNumber);
+        ASSERT_TRUE(dial->btnDial->isEnabled());
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(%1, \"%2\", -1)").arg(next).arg(phone)))
+            << server.journal().join(u'\n').toStdString();
+        int call = next;
+        ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+        // answered; its tab registers it
+        server.command(QStringLiteral("connect %1").arg(call));
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        TfmCallDetails* tab = frameOf(p, call);
+        showTab(tab);
+        EXPECT_TRUE(tab->edtSubject->text().isEmpty()) << "not the task's name";
+        const QString subject = QStringLiteral("Call %1").arg(phone);
+        clickAndType(tab->edtSubject, subject);
+        const int shown = editor.shown;
+        m_driver.answers = {mbYes}; // the call is active: ended
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return editor.shown == shown + 1 && frameOf(p, call) == nullptr; }, 15000))
+            << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = '%1' AND id <> 70").arg(subject)), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE id = 70 AND Name = 'Call Ivan back' "
+                                       "AND Description = 'old'")),
+                  1);
+        server.command(QStringLiteral("requests")); // every request made so far is in the journal
+        EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("WriteLog(LogTaskCreated, %1, 70)").arg(call)));
     }
     server.kill(); // the requests it holds would keep it until their stall ends
 }
