@@ -1,7 +1,9 @@
 #include "framework/templates/TSectionReport.h"
 
 #include "controls/TWebStyleLabel.h"
+#include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
+#include "core/TdmModify.h"
 #include "core/services/IReportRunner.h"
 #include "framework/templates/LinkBox.h"
 #include "framework/templates/SectionTemplateTools.h"
@@ -32,6 +34,15 @@ qint64 integerOf(const DataSet& Data, const char* Name)
 
 } // namespace
 
+bool ReportStillStored(Connection& connection, qint64 Id)
+{
+    return RowsStillStored(connection, QStringLiteral("cm_Report"), {Id},
+                           TranslateText(QStringLiteral("msgReportDeletedMeanwhile")), [Id] {
+                               if (dmModify)
+                                   dmModify->RecordGone(QStringLiteral("cm_Report"), Id);
+                           });
+}
+
 // --- TSectionReport
 
 TSectionReport::TSectionReport(TSectionReportGroup* Group)
@@ -52,6 +63,8 @@ void TSectionReport::Run()
         ShowMessageDlg(TranslateText(QStringLiteral("Reports are not available")), mtWarning, MsgButtons::OK, 0, mbOK);
         return;
     }
+    if (!ReportStillStored(TemplateConnection(), id))
+        return; // the panel is read again once the click is done with
     runner->ClearParams();
     if (m_group && m_group->Callback())
         m_group->Callback()();
