@@ -63,8 +63,10 @@ void TSectionReport::Run()
         ShowMessageDlg(TranslateText(QStringLiteral("Reports are not available")), mtWarning, MsgButtons::OK, 0, mbOK);
         return;
     }
-    if (!ReportStillStored(TemplateConnection(), id))
-        return; // the panel is read again once the click is done with
+    // one read from the panel's rows (a report given by its code alone is
+    // the runner's to find); the panel is read again once the click is done
+    if (id > 0 && !ReportStillStored(TemplateConnection(), id))
+        return;
     runner->ClearParams();
     if (m_group && m_group->Callback())
         m_group->Callback()();
