@@ -177,6 +177,9 @@ bool CustomizeReportFilters(QWidget* parent, int reportId)
         case ReportBlobWriter::Outcome::KeptEditing:
             // his filters stay in the dictionary as he left them
             break;
+        case ReportBlobWriter::Outcome::Gone:
+            // nothing left to keep them for
+            return false;
         }
     }
 }

@@ -482,6 +482,13 @@ public:
         return answer == msgDlgModalResult(mbYes) && m_designer->save();
     }
 
+    // Closes the window and drops what it holds, its template unsaved.
+    void closeUnasked()
+    {
+        m_designer = nullptr;
+        close();
+    }
+
     // QDialog's close event comes here too.
     void reject() override
     {
@@ -527,7 +534,7 @@ void TfmReport::DesignReport()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(designer);
     designer->setPreparer([name = definition.Name](const QByteArray& xml) { return PrepareDesignerPreview(xml, name); });
-    designer->setSaver([body, designer](const QByteArray& xml) {
+    designer->setSaver([body, designer, window](const QByteArray& xml) {
         switch (body->Save(xml)) {
         case ReportBlobWriter::Outcome::Saved:
             return;
@@ -536,6 +543,10 @@ void TfmReport::DesignReport()
             designer->refreshPreview();
             break;
         case ReportBlobWriter::Outcome::KeptEditing:
+            break;
+        case ReportBlobWriter::Outcome::Gone:
+            // the window of a report that is no more closes, asking nothing
+            QMetaObject::invokeMethod(window, [window] { window->closeUnasked(); }, Qt::QueuedConnection);
             break;
         }
         abortOperation();

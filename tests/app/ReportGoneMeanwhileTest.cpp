@@ -16,6 +16,7 @@
 #include "framework/templates/TfmSectionActionsTemplate.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/report/ReportDesigner.h"
 #include "reports/TfmReport.h"
 
 #include <QAbstractButton>
@@ -24,7 +25,10 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <iostream>
@@ -187,6 +191,52 @@ TEST_P(ReportGoneMeanwhile, TheReportsSectionsCommandsOnAReportAnotherProgramDel
     std::cout << "commands that said the report is gone: " << told.join(u", ").toStdString()
               << "; said nothing of it: " << silent.join(u", ").toStdString() << std::endl;
     EXPECT_EQ(silent.size(), 1) << "only the import concerns no report";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// The template of a report open in the designer, changed by the user while
+// the other program deletes the report, and saved with the designer's Save:
+// he is told the report is gone, the designer closes without a question,
+// and the list shows the report no longer.
+TEST_P(ReportGoneMeanwhile, TheDesignerOfAReportAnotherProgramDeletedClosesOnSave)
+{
+    exec(QStringLiteral("insert into cm_Report (Name, Code, Body, ReportGroup_id, IsInternal, Chapter, NeedFilterForm) "
+                        "select 'Doomed', 'Doomed', Body, ReportGroup_id, 0, 0, 0 from cm_Report where Code = 'RPT_SALE_BILL'"));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    driver.onMessage = [](TMessageFormEx& box) {
+        if (TWebStyleButton* yes = box.button(mbYes)) {
+            yes->click();
+            return true;
+        }
+        return false;
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bReport"))->trigger();
+    auto* section = qobject_cast<TfmReport*>(frmMain->CurrentSection());
+    ASSERT_NE(section, nullptr);
+    DataGrid* list = sectionList(section);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(section, QStringLiteral("Doomed")); }, 10000));
+    click(*section, QStringLiteral("DESIGN"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->Designer() != nullptr; }, 10000)) << "no designer";
+    ReportDesigner* designer = section->Designer();
+    designer->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(designer->editor(), QStringLiteral(" "));
+    ASSERT_TRUE(designer->isModified());
+    exec(QStringLiteral("delete from cm_Report where Name = 'Doomed'"));
+
+    QAbstractButton* save = nullptr;
+    for (auto* bar : designer->findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (action->text() == TranslateText(QStringLiteral("Save")))
+                save = qobject_cast<QAbstractButton*>(bar->widgetForAction(action));
+    ASSERT_NE(save, nullptr);
+    const QStringList said = saidAfterClick(save, driver);
+    EXPECT_EQ(said.join(u'\n').toStdString(), TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")).toStdString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section->Designer() == nullptr; }, 10000)) << "the designer stays open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cellAnywhere(*list->view(), QStringLiteral("Doomed")).isValid(); }, 10000))
+        << "the list still shows the deleted report";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
