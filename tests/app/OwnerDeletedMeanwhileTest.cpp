@@ -469,6 +469,55 @@ TEST_P(OwnerDeletedMeanwhile, AProductAnotherUserDeletedWhileItWasPickedIsSaidGo
     EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
+// The Projects section's commands that take a project's sums from its
+// lines, clicked in its actions on a project another user deleted after the
+// list showed it: he is told the project is gone, nothing is stored, and the
+// list no longer shows it.
+TEST_P(OwnerDeletedMeanwhile, TheSumsOfAProjectAnotherUserDeletedAreNotTaken)
+{
+    addEditedRecords();
+    const QStringList commands{QStringLiteral("SUMBYPLAN"), QStringLiteral("SUMBYORDER")};
+    for (int k = 1; k <= commands.size(); ++k) {
+        exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount) "
+                            "select 'Doomed deal %1', SaleType_id, StartDate, CloseByDate, 1, 0 from cm_Sale where Name = 'Deal'")
+                 .arg(k));
+        exec(QStringLiteral("insert into cm_admSaleRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                            "select id, %1, 1, 1 from cm_Sale where Name = 'Doomed deal %2'")
+                 .arg(m_adminId)
+                 .arg(k));
+    }
+    const QString gone = TranslateText(QStringLiteral("msgListRecordDeletedMeanwhile"));
+    ASSERT_NE(gone, QStringLiteral("msgListRecordDeletedMeanwhile")) << "the message is not in the dictionary";
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    driver.onOther = [](QWidget* window) { dismissWindow(window); };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    auto* section = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+    ASSERT_NE(section, nullptr);
+    for (int k = 1; k <= commands.size(); ++k) {
+        const QString command = commands.at(k - 1);
+        SCOPED_TRACE(command.toStdString());
+        const QString name = QStringLiteral("Doomed deal %1").arg(k);
+        ASSERT_TRUE(clickListRow(section, name));
+        const qint64 id = section->GetCurrentId();
+        ASSERT_EQ(id, count(QStringLiteral("select id from cm_Sale where Name = '%1'").arg(name)));
+        QString error;
+        ASSERT_TRUE(deleteElsewhere(QStringLiteral("cm_Sale"), id, error)) << error.toStdString();
+        const QMap<QString, QStringList> before = everyRow();
+        const qsizetype said = driver.messages.size();
+        click(*section, command);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        EXPECT_EQ(driver.messages.mid(said).join(u'|').toStdString(), gone.toStdString());
+        const QStringList changes = differences(before, everyRow());
+        EXPECT_TRUE(changes.isEmpty()) << changes.join(u'\n').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !listShows(*sectionList(section), id); }))
+            << "the list still shows the deleted project";
+    }
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, OwnerDeletedMeanwhile, ::testing::Values(int(Dictionary::English)),
                          [](const ::testing::TestParamInfo<int>&) { return std::string("English"); });
 
