@@ -1,6 +1,11 @@
 #include "products/TfrmSelectProducts.h"
 
+#include "core/DatabaseHelpers.h"
+#include "core/TdmConnection.h"
+#include "core/TdmModify.h"
 #include "core/services/IProductPicker.h"
+#include "framework/TfmSectionData.h"
+#include "framework/templates/TfmSectionTemplate.h"
 #include "platform/i18n/TranslateText.h"
 #include "products/TfmProduct.h"
 
@@ -52,9 +57,23 @@ void TfrmSelectProducts::Release()
 
 bool SelectProducts(const QString& Caption, bool MultiSelect, bool ReadOnly, QList<qint64>& Ids)
 {
-    return SelectSectionRecords(
-        picker(), [] { return new TfrmSelectProducts(); },
-        TranslateText(QStringLiteral("Products dictionary already showed")), false, Caption, MultiSelect, ReadOnly, Ids);
+    if (!SelectSectionRecords(picker(), [] { return new TfrmSelectProducts(); },
+                              TranslateText(QStringLiteral("Products dictionary already showed")), false, Caption,
+                              MultiSelect, ReadOnly, Ids))
+        return false;
+    // the picker shows the products as it read them: one another user
+    // deleted since is no choice, and the lists of products read theirs again
+    if (!dmConnection
+        || RowsStillStored(dmConnection->ADOConnection(), QStringLiteral("cm_Product"), Ids,
+                           TranslateText(QStringLiteral("msgChosenProductDeletedMeanwhile")), [] {
+                               if (TfrmSelectProducts* form = TfrmSelectProducts::Instance(); form && form->Frame()->Data())
+                                   form->Frame()->Data()->Refresh();
+                               if (dmModify)
+                                   dmModify->TableChanged(QStringLiteral("cm_Product"));
+                           }))
+        return true;
+    Ids.clear();
+    return false;
 }
 
 qint64 SelectProduct(const QString& Caption, bool ReadOnly)

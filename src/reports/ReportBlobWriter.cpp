@@ -49,8 +49,11 @@ ReportBlobWriter::Outcome ReportBlobWriter::Save(const QByteArray& Value)
         m_data->post();
         return Outcome::Saved;
     } catch (const RecordDeletedMeanwhile&) {
-        // the user has been told: the report is gone, and nothing can be stored
-        return Outcome::KeptEditing;
+        // the user has been told: the report is gone, and nothing can be
+        // stored; the lists that show it read their reports again
+        if (dmModify)
+            dmModify->RecordGone(QStringLiteral("cm_Report"), m_reportId);
+        return Outcome::Gone;
     } catch (const Abort&) {
         if (m_data->isEditing()) {
             // back to editing: what was read stays the base of the next save

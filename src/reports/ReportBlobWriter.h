@@ -21,7 +21,8 @@ public:
     {
         Saved,       // his value is stored
         TookStored,  // he took the stored value instead: Stored() holds it
-        KeptEditing, // he went back to editing (or the report is gone): nothing stored
+        KeptEditing, // he went back to editing: nothing stored
+        Gone,        // another user deleted the report: he was told, nothing stored, and the lists drop it
     };
 
     // Column is a column name of cm_Report ("Body", "FilterSet").

@@ -5,6 +5,7 @@
 #include "core/ServiceRoutines.h"
 #include "framework/dictionaries/DictionaryForms.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "framework/templates/TSectionReport.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemTable.h"
@@ -143,12 +144,14 @@ bool CustomizeReportFilters(QWidget* parent, int reportId)
         != ModalResult::mrYes)
         return false;
     TdmReport& dm = *dmReport;
+    if (!ReportStillStored(dm.connection(), reportId))
+        return false;
     SqlQuery& q = dm.qryReportTemplate;
     q.close();
     q.paramByName(QStringLiteral("id")).setAsInteger(reportId);
     q.open();
     if (q.isEmpty())
-        throw Error(QStringLiteral("The report %1 does not exist any more").arg(reportId));
+        throw Error(TranslateText(QStringLiteral("The report %1 does not exist any more")).arg(reportId));
     const QString name = q.fieldByName(QStringLiteral("Name")).asString();
     q.close();
     // the filter set as read is the base of the save: a newer one of another
@@ -174,6 +177,9 @@ bool CustomizeReportFilters(QWidget* parent, int reportId)
         case ReportBlobWriter::Outcome::KeptEditing:
             // his filters stay in the dictionary as he left them
             break;
+        case ReportBlobWriter::Outcome::Gone:
+            // nothing left to keep them for
+            return false;
         }
     }
 }

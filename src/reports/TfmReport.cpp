@@ -12,6 +12,7 @@
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "framework/templates/StandardDetailPages.h"
+#include "framework/templates/TSectionReport.h"
 #include "platform/data/AutoEdit.h"
 #include "platform/widgets/FileDialogs.h"
 #include "reports/ReportBlobWriter.h"
@@ -398,6 +399,8 @@ void TfmReport::grdDataDblClick()
         ShowMessageDlg(TranslateText(QStringLiteral("msgCantLaunchInternalReport")), mtInformation, MsgButtons::OK, 0);
         return;
     }
+    if (!ReportStillStored(module().connection(), GetCurrentId()))
+        return;
     const QString code = reportValue("Code").toString();
     module().ReportParams.clear();
     RunReport(code, true);
@@ -479,6 +482,13 @@ public:
         return answer == msgDlgModalResult(mbYes) && m_designer->save();
     }
 
+    // Closes the window and drops what it holds, its template unsaved.
+    void closeUnasked()
+    {
+        m_designer = nullptr;
+        close();
+    }
+
     // QDialog's close event comes here too.
     void reject() override
     {
@@ -505,6 +515,8 @@ void TfmReport::DesignReport()
     // the template open in the designer now is saved, discarded or kept open first
     if (m_designerWindow && !m_designerWindow->close())
         return;
+    if (!ReportStillStored(dm.connection(), id))
+        return;
     const TReportDefinition definition = ReadReportDefinition(dm, id);
     // the template as read when the designer opened is the base of every save:
     // a newer one of another user is asked about, never overwritten
@@ -522,7 +534,7 @@ void TfmReport::DesignReport()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(designer);
     designer->setPreparer([name = definition.Name](const QByteArray& xml) { return PrepareDesignerPreview(xml, name); });
-    designer->setSaver([body, designer](const QByteArray& xml) {
+    designer->setSaver([body, designer, window](const QByteArray& xml) {
         switch (body->Save(xml)) {
         case ReportBlobWriter::Outcome::Saved:
             return;
@@ -531,6 +543,10 @@ void TfmReport::DesignReport()
             designer->refreshPreview();
             break;
         case ReportBlobWriter::Outcome::KeptEditing:
+            break;
+        case ReportBlobWriter::Outcome::Gone:
+            // the window of a report that is no more closes, asking nothing
+            QMetaObject::invokeMethod(window, [window] { window->closeUnasked(); }, Qt::QueuedConnection);
             break;
         }
         abortOperation();
@@ -552,7 +568,8 @@ void TfmReport::SaveReportToFile()
     TdmReport& dm = module();
     const QString name = reportValue("Name").toString();
     const QString file = chooseFile(this, true, name + QStringLiteral(".rtp"));
-    if (file.isEmpty())
+    // the report may have gone while the file was chosen: no file for it then
+    if (file.isEmpty() || !ReportStillStored(dm.connection(), GetCurrentId()))
         return;
     ReportDefinitionFile::Save(file, ReadReportDefinition(dm, GetCurrentId()));
 }

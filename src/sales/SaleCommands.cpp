@@ -6,10 +6,12 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
+#include "core/DatabaseHelpers.h"
 #include "core/FunctionUnavailable.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
+#include "core/TdmModify.h"
 #include "core/registry/NewRecordRegistry.h"
 #include "core/services/IEmailService.h"
 #include "core/services/INotesService.h"
@@ -204,10 +206,20 @@ void TfmSales::calcSaleSum(bool Planned)
 {
     if (!browsingWithRows() || !RecordEditable || !dmConnection)
         return;
+    // the list shows the project as it was read: one another user deleted
+    // since has no sums to take, and its lines, gone with it, would be
+    // said to be none
+    const qint64 saleId = GetCurrentId();
+    if (!RowsStillStored(dmConnection->ADOConnection(), QStringLiteral("cm_Sale"), {saleId},
+                         TranslateText(QStringLiteral("msgListRecordDeletedMeanwhile")), [saleId] {
+                             if (dmModify)
+                                 dmModify->RecordGone(QStringLiteral("cm_Sale"), saleId);
+                         }))
+        return;
     // the project's figures are replaced only knowingly by sums that leave
     // some lines out
     if (Planned) {
-        const QStringList missing = PlannedLinesWithoutAmount(dmConnection->ADOConnection(), GetCurrentId());
+        const QStringList missing = PlannedLinesWithoutAmount(dmConnection->ADOConnection(), saleId);
         if (!missing.isEmpty()
             && ShowMessageDlg(TranslateText(QStringLiteral("msgSaleLinesWithoutAmount"),
                                             QStringLiteral("\"") + missing.join(QStringLiteral("\", \"")) + u'"'),
@@ -216,7 +228,7 @@ void TfmSales::calcSaleSum(bool Planned)
             return;
     }
     const std::optional<SaleSums> sums =
-        ReadSaleSums(dmConnection->ADOConnection(), GetCurrentId(),
+        ReadSaleSums(dmConnection->ADOConnection(), saleId,
                      Planned ? SaleSumSource::PlannedProducts : SaleSumSource::InvoiceProducts);
     if (!sums) {
         ShowMessageDlg(TranslateText(Planned ? QStringLiteral("msgCantCalculateProjectSums")

@@ -20,12 +20,17 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "framework/templates/TfmSectionTemplate.h"
+#include "products/TfmProductsIn.h"
 #include "products/TfrmProductPriceEdit.h"
+#include "products/TfrmSelectProducts.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTreeView>
 
 #include <iostream>
 
@@ -385,6 +390,132 @@ TEST_P(OwnerDeletedMeanwhile, ALinkToARecordAnotherUserDeletedIsSaidGoneAndNotSt
     const QStringList changes = differences(before, everyRow());
     EXPECT_TRUE(changes.isEmpty()) << changes.join(u'\n').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !listShows(*sectionList(documents), offer); }));
+}
+
+// Every add button of every products page of the sections: the user picks
+// a product in the product picker, another user deletes it before OK. He
+// is told the product is gone, no line dialog opens for it, and nothing is
+// stored.
+TEST_P(OwnerDeletedMeanwhile, AProductAnotherUserDeletedWhileItWasPickedIsSaidGoneAndNothingIsAdded)
+{
+    addEditedRecords();
+    constexpr int kDoomed = 6;
+    for (int k = 1; k <= kDoomed; ++k)
+        exec(QStringLiteral("insert into cm_Product (Name) values ('Doomed %1')").arg(k));
+    const QString gone = TranslateText(QStringLiteral("msgChosenProductDeletedMeanwhile"));
+    ASSERT_NE(gone, QStringLiteral("msgChosenProductDeletedMeanwhile")) << "the message is not in the dictionary";
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    int picked = 0;
+    QStringList opened;
+    QMap<QString, QStringList> before;
+    driver.onOther = [&](QWidget* window) {
+        auto* picker = qobject_cast<TfrmSelectProducts*>(window);
+        if (!picker) {
+            opened << QString::fromLatin1(window->metaObject()->className());
+            dismissWindow(window);
+            return;
+        }
+        ++picked;
+        const QString name = QStringLiteral("Doomed %1").arg(picked);
+        ASSERT_LE(picked, kDoomed);
+        ASSERT_TRUE(clickListRow(picker->Frame(), name)) << "the picker does not show " << name.toStdString();
+        QString error;
+        ASSERT_TRUE(deleteElsewhere(QStringLiteral("cm_Product"),
+                                    count(QStringLiteral("select id from cm_Product where Name = '%1'").arg(name)), error))
+            << error.toStdString();
+        before = everyRow();
+        QTest::mouseClick(picker->Frame()->btnOk(), Qt::LeftButton);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    QStringList walked;
+    for (const QString& button : sectionOpenerButtons()) {
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        TWebPageControl* details = section ? sectionDetails(section) : nullptr;
+        DataGrid* list = section ? sectionList(section) : nullptr;
+        if (!details || !list || list->view()->model()->rowCount() == 0)
+            continue;
+        QTreeView* view = list->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        // a page is built when it is first shown
+        for (int i = 0; i < details->pageCount(); ++i) {
+            TWebTabSheet* page = details->page(i);
+            if (!page->tabVisible())
+                continue;
+            details->setActivePage(page);
+            if (page->findChildren<TfmProductsIn*>().isEmpty())
+                continue;
+            for (QAbstractButton* add : addButtons(page)) {
+                const QString where = button + u'/' + page->objectName() + u'/' + add->objectName();
+                SCOPED_TRACE(where.toStdString());
+                const int pickedBefore = picked;
+                const qsizetype said = driver.messages.size();
+                QTest::mouseClick(add, Qt::LeftButton);
+                ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+                ASSERT_EQ(picked, pickedBefore + 1) << "no product picker";
+                EXPECT_EQ(driver.messages.mid(said).join(u'|').toStdString(), gone.toStdString());
+                EXPECT_TRUE(opened.isEmpty()) << "opened for the deleted product: " << opened.join(u' ').toStdString();
+                opened.clear();
+                const QStringList changes = differences(before, everyRow());
+                EXPECT_TRUE(changes.isEmpty()) << changes.join(u'\n').toStdString();
+                walked << where;
+            }
+        }
+    }
+    std::cout << "products pages walked: " << walked.join(u' ').toStdString() << std::endl;
+    EXPECT_FALSE(walked.isEmpty());
+    EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// The Projects section's commands that take a project's sums from its
+// lines, clicked in its actions on a project another user deleted after the
+// list showed it: he is told the project is gone, nothing is stored, and the
+// list no longer shows it.
+TEST_P(OwnerDeletedMeanwhile, TheSumsOfAProjectAnotherUserDeletedAreNotTaken)
+{
+    addEditedRecords();
+    const QStringList commands{QStringLiteral("SUMBYPLAN"), QStringLiteral("SUMBYORDER")};
+    for (int k = 1; k <= commands.size(); ++k) {
+        exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount) "
+                            "select 'Doomed deal %1', SaleType_id, StartDate, CloseByDate, 1, 0 from cm_Sale where Name = 'Deal'")
+                 .arg(k));
+        exec(QStringLiteral("insert into cm_admSaleRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                            "select id, %1, 1, 1 from cm_Sale where Name = 'Doomed deal %2'")
+                 .arg(m_adminId)
+                 .arg(k));
+    }
+    const QString gone = TranslateText(QStringLiteral("msgListRecordDeletedMeanwhile"));
+    ASSERT_NE(gone, QStringLiteral("msgListRecordDeletedMeanwhile")) << "the message is not in the dictionary";
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    driver.onOther = [](QWidget* window) { dismissWindow(window); };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    auto* section = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+    ASSERT_NE(section, nullptr);
+    for (int k = 1; k <= commands.size(); ++k) {
+        const QString command = commands.at(k - 1);
+        SCOPED_TRACE(command.toStdString());
+        const QString name = QStringLiteral("Doomed deal %1").arg(k);
+        ASSERT_TRUE(clickListRow(section, name));
+        const qint64 id = section->GetCurrentId();
+        ASSERT_EQ(id, count(QStringLiteral("select id from cm_Sale where Name = '%1'").arg(name)));
+        QString error;
+        ASSERT_TRUE(deleteElsewhere(QStringLiteral("cm_Sale"), id, error)) << error.toStdString();
+        const QMap<QString, QStringList> before = everyRow();
+        const qsizetype said = driver.messages.size();
+        click(*section, command);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        EXPECT_EQ(driver.messages.mid(said).join(u'|').toStdString(), gone.toStdString());
+        const QStringList changes = differences(before, everyRow());
+        EXPECT_TRUE(changes.isEmpty()) << changes.join(u'\n').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !listShows(*sectionList(section), id); }))
+            << "the list still shows the deleted project";
+    }
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, OwnerDeletedMeanwhile, ::testing::Values(int(Dictionary::English)),

@@ -809,6 +809,43 @@ TEST_F(ReportFilter, AFilterSetStoredMeanwhileIsAskedAboutNotOverwritten)
     EXPECT_EQ(stored(), mine);
 }
 
+// The other instance deletes the report while this user's filter dictionary
+// is open: his OK is said to be over a report that is gone, nothing is
+// stored, and the dictionary is not shown again for it.
+TEST_F(ReportFilter, AReportDeletedMeanwhileClosesItsFilterDictionary)
+{
+    RegisterReportsModule();
+    const qint64 id = addReport(QStringLiteral("D"), idsReport(), filterSet({{"Made", "7", "flt_Rows.Made", 1}}));
+    test::MessageBoxRecorder boxes;
+    boxes.answerWith({mbYes}); // the warning
+    int shown = 0;
+    QTimer driver;
+    driver.setInterval(5);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        TdictTemplate* w = DictionaryWindow(kReportFilterDictionary);
+        if (!w || !w->isVisible() || QApplication::activeModalWidget() != w)
+            return;
+        if (++shown > 1) {
+            QTest::mouseClick(w->btnCancel(), Qt::LeftButton);
+            return;
+        }
+        Connection other;
+        other.open(m_db.connectionString());
+        SqlQuery q(&other);
+        q.setSql(QStringLiteral("delete from cm_Report where id = :id"));
+        q.paramByName(QStringLiteral("id")).setAsInteger(id);
+        ASSERT_EQ(q.execSql(), 1);
+        addCountryFilter(*w);
+        QTest::mouseClick(w->btnOK(), Qt::LeftButton);
+    });
+    driver.start();
+    EXPECT_FALSE(CustomizeReportFilters(nullptr, int(id)));
+    driver.stop();
+    EXPECT_EQ(shown, 1) << "the dictionary came back for a report that is gone";
+    ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(boxes.texts().last(), TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")));
+}
+
 TEST(ReportFilterSplice, ChecksTheConditionAsTheEngineReadsIt)
 {
     // Balanced for a reader that knows only '..' strings; on PostgreSQL the

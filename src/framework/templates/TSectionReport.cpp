@@ -1,7 +1,9 @@
 #include "framework/templates/TSectionReport.h"
 
 #include "controls/TWebStyleLabel.h"
+#include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
+#include "core/TdmModify.h"
 #include "core/services/IReportRunner.h"
 #include "framework/templates/LinkBox.h"
 #include "framework/templates/SectionTemplateTools.h"
@@ -32,6 +34,15 @@ qint64 integerOf(const DataSet& Data, const char* Name)
 
 } // namespace
 
+bool ReportStillStored(Connection& connection, qint64 Id)
+{
+    return RowsStillStored(connection, QStringLiteral("cm_Report"), {Id},
+                           TranslateText(QStringLiteral("msgReportDeletedMeanwhile")), [Id] {
+                               if (dmModify)
+                                   dmModify->RecordGone(QStringLiteral("cm_Report"), Id);
+                           });
+}
+
 // --- TSectionReport
 
 TSectionReport::TSectionReport(TSectionReportGroup* Group)
@@ -52,6 +63,10 @@ void TSectionReport::Run()
         ShowMessageDlg(TranslateText(QStringLiteral("Reports are not available")), mtWarning, MsgButtons::OK, 0, mbOK);
         return;
     }
+    // one read from the panel's rows (a report given by its code alone is
+    // the runner's to find); the panel is read again once the click is done
+    if (id > 0 && !ReportStillStored(TemplateConnection(), id))
+        return;
     runner->ClearParams();
     if (m_group && m_group->Callback())
         m_group->Callback()();

@@ -14,9 +14,16 @@
 
 namespace vcrm {
 
+class Connection;
 class DataSet;
 class TLinkBox;
 class TSectionReportGroup;
+
+// Whether the report Id is still stored. The lists of reports show them as
+// they were read, and another user may have deleted one since: then nothing
+// is run or opened, the user is told, and every list of reports reads its
+// rows again.
+bool ReportStillStored(Connection& connection, qint64 Id);
 
 // Called before every report run: the section fills the report variables
 // from its selected records.

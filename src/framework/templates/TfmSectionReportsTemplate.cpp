@@ -5,6 +5,7 @@
 #include "core/SectionEventCode.h"
 #include "core/TEventsDispatcher.h"
 #include "core/TdmConnection.h"
+#include "core/TdmModify.h"
 #include "framework/templates/LinkBox.h"
 #include "platform/i18n/TranslateText.h"
 
@@ -17,7 +18,25 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace vcrm {
+
+namespace {
+
+// The first report of the group or of a group below it that Wanted takes.
+TSectionReport* findReport(const TSectionReportGroup& Group, const std::function<bool(const TSectionReport&)>& Wanted)
+{
+    for (int i = 0; i < Group.GetReportCount(); ++i)
+        if (Wanted(*Group.GetReport(i)))
+            return Group.GetReport(i);
+    for (int i = 0; i < Group.GetGroupCount(); ++i)
+        if (TSectionReport* report = findReport(*Group.GetGroup(i), Wanted))
+            return report;
+    return nullptr;
+}
+
+} // namespace
 
 TfmSectionReportsTemplate::TfmSectionReportsTemplate(QWidget* Parent, TReportParamsCallback Callback)
     : QWidget(Parent)
@@ -55,6 +74,15 @@ TfmSectionReportsTemplate::TfmSectionReportsTemplate(QWidget* Parent, TReportPar
     m_pmiRefresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(m_pmiRefresh);
     connect(m_pmiRefresh, &QAction::triggered, this, [this] { runCommand(this, [this] { Reload(); }); });
+    // a report shown here that another user deleted: the panel shows it no
+    // longer, read again once the link clicked for it is done with
+    if (dmModify)
+        connect(dmModify, &TdmModify::recordGone, this, [this](const QString& table, qint64 id) {
+            if (table.compare(QLatin1String("cm_Report"), Qt::CaseInsensitive) != 0
+                || !findReport(*m_root, [id](const TSectionReport& report) { return report.id == id && report.Label(); }))
+                return;
+            QMetaObject::invokeMethod(this, [this] { runCommand(this, [this] { Reload(); }); }, Qt::QueuedConnection);
+        });
 }
 
 TfmSectionReportsTemplate::~TfmSectionReportsTemplate()
@@ -131,24 +159,10 @@ QList<QWidget*> TfmSectionReportsTemplate::ShownControls() const
     return m_pnlReports->Controls();
 }
 
-namespace {
-
-TSectionReport* findByLabel(const TSectionReportGroup& Group, const QObject* Label)
-{
-    for (int i = 0; i < Group.GetReportCount(); ++i)
-        if (Group.GetReport(i)->Label() == Label)
-            return Group.GetReport(i);
-    for (int i = 0; i < Group.GetGroupCount(); ++i)
-        if (TSectionReport* report = findByLabel(*Group.GetGroup(i), Label))
-            return report;
-    return nullptr;
-}
-
-} // namespace
-
 TSectionReport* TfmSectionReportsTemplate::FindReportByLabel(const QObject* Label) const
 {
-    return Label ? findByLabel(*m_root, Label) : nullptr;
+    return Label ? findReport(*m_root, [Label](const TSectionReport& report) { return report.Label() == Label; })
+                 : nullptr;
 }
 
 void TfmSectionReportsTemplate::contextMenuEvent(QContextMenuEvent* event)
