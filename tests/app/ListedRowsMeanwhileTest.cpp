@@ -415,6 +415,39 @@ TEST_P(ListedRowsMeanwhile, RightsGrantedOnARecordAnotherUserDeletedAreSaidGoneA
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
+// A process another user deleted, copied with the processes section's Copy
+// button: the copy takes its steps from the stored process, so none is
+// made; the user is told the process is gone and the list drops it.
+TEST_P(ListedRowsMeanwhile, AProcessAnotherUserDeletedIsNotCopied)
+{
+    exec(QStringLiteral("insert into cm_Process (Name) values ('Selling')"));
+    ModalDriver driver(logIn);
+    QStringList opened;
+    driver.onOther = [&](QWidget* window) {
+        opened << QLatin1String(window->metaObject()->className());
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bProcess"))->trigger();
+    auto* processes = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+    ASSERT_NE(processes, nullptr);
+    ASSERT_TRUE(clickListRow(processes, QStringLiteral("Selling")));
+    ASSERT_TRUE(processes->btnCopy()->isEnabled());
+    exec(QStringLiteral("delete from cm_Process where Name = 'Selling'"));
+    const auto before = everyRow();
+    const qsizetype from = driver.messages.size();
+    QTest::mouseClick(processes->btnCopy(), Qt::LeftButton);
+    EXPECT_EQ(driver.messages.mid(from).join(u'\n').toStdString(),
+              TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile")).toStdString());
+    EXPECT_EQ(opened.join(u' ').toStdString(), "") << "the designer opened on a copy of nothing";
+    EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
+    EXPECT_FALSE(cellAnywhere(*sectionList(processes)->view(), QStringLiteral("Selling")).isValid())
+        << "the list still shows the deleted process";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, ListedRowsMeanwhile, ::testing::Values(int(Dictionary::English)),
                          [](const ::testing::TestParamInfo<int>&) { return std::string("English"); });
 
