@@ -18,6 +18,8 @@
 #include "framework/templates/TDetailsPanel.h"
 #include "forms/TfmRightsFrame.h"
 #include "framework/templates/TfmSectionTemplate.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "sales/TdictABCDictionaries.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -445,6 +447,46 @@ TEST_P(ListedRowsMeanwhile, AProcessAnotherUserDeletedIsNotCopied)
     EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
     EXPECT_FALSE(cellAnywhere(*sectionList(processes)->view(), QStringLiteral("Selling")).isValid())
         << "the list still shows the deleted process";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// An ABC calculation another user deleted, run with "Calculate..." of the
+// calculations dictionary: nothing is run or stored, the user is told the
+// calculation is gone, and the dictionary no longer lists it.
+TEST_P(ListedRowsMeanwhile, AnABCCalculationAnotherUserDeletedIsSaidGoneAndNotRun)
+{
+    exec(QStringLiteral("insert into cm_ABCCalculation (Name, DataType, Responsible_id, Measure_id, DateBegin, DateEnd, "
+                        "APercent, BPercent, CPercent) select 'Yearly', 1, %1, min(id), '2026-01-01 00:00:00', "
+                        "'2026-12-31 00:00:00', 80, 15, 5 from cm_ABCMeasure")
+             .arg(m_adminId));
+    ModalDriver driver(logIn);
+    bool walked = false;
+    driver.onOther = [&](QWidget* window) {
+        if (auto* dict = qobject_cast<TdictABCCalculations*>(window); dict && !walked) {
+            walked = true;
+            QTreeView* view = dict->grdData()->view();
+            const QModelIndex yearly = cellAnywhere(*view, QStringLiteral("Yearly"));
+            ASSERT_TRUE(yearly.isValid());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(yearly).center());
+            ASSERT_TRUE(dict->btnCalculate()->isEnabled());
+            exec(QStringLiteral("delete from cm_ABCCalculation where Name = 'Yearly'"));
+            const auto before = everyRow();
+            const qsizetype from = driver.messages.size();
+            QTest::mouseClick(dict->btnCalculate(), Qt::LeftButton);
+            EXPECT_EQ(driver.messages.mid(from).join(u'\n').toStdString(),
+                      TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile")).toStdString());
+            EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
+            EXPECT_FALSE(cellAnywhere(*view, QStringLiteral("Yearly")).isValid())
+                << "the dictionary still lists the deleted calculation";
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    // the dictionary as the Dictionaries menu opens it
+    BrowseDictionary(66, false);
+    EXPECT_TRUE(walked) << "the calculations dictionary did not open";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
