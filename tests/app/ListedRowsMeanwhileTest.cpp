@@ -1,6 +1,7 @@
 // Two users on one database: commands that write a row the user chose in a
 // list with the program's own statements (an action of a section's actions
-// panel moved or deleted, a document's signature signed or cleared) while a
+// panel moved or deleted, a document's signature signed or cleared, rights
+// granted on a record, a process copied, an ABC calculation run) while a
 // second connection, as another instance of the program, has deleted or
 // changed that row. Nothing is written over the other user's change, the
 // user is told what happened rather than shown a database message or
@@ -14,19 +15,19 @@
 #include "core/Sections.h"
 #include "documents/TfmDocument.h"
 #include "documents/TfmSignatures.h"
-#include "framework/dictionaries/LookupDictionaries.h"
-#include "framework/templates/TDetailsPanel.h"
 #include "forms/TfmRightsFrame.h"
-#include "framework/templates/TfmSectionTemplate.h"
+#include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
-#include "sales/TdictABCDictionaries.h"
+#include "framework/templates/TDetailsPanel.h"
+#include "framework/templates/TSectionAction.h"
+#include "framework/templates/TfmSectionActionsTemplate.h"
+#include "framework/templates/TfmSectionTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
-#include "framework/templates/TSectionAction.h"
-#include "framework/templates/TfmSectionActionsTemplate.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "sales/TdictABCDictionaries.h"
 
 #include <QMenu>
 #include <QSqlQuery>
