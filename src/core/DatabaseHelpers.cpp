@@ -208,4 +208,15 @@ bool RowsStillStored(Connection& connection, const QString& TableName, const QLi
     return false;
 }
 
+void TellRowsChangedMeanwhile(Connection& connection, const QString& TableName, const QList<qint64>& Ids,
+                              const std::function<void()>& ReadAgain)
+{
+    if (!RowsStillStored(connection, TableName, Ids, TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile")),
+                         ReadAgain))
+        return;
+    ShowMessageDlg(TranslateText(QStringLiteral("msgListedRecordChangedMeanwhile")), mtWarning, MsgButtons::OK, 0, mbOK);
+    if (ReadAgain)
+        ReadAgain();
+}
+
 } // namespace vcrm

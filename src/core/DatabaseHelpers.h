@@ -54,4 +54,13 @@ void PutInGroup(Connection& connection, qint64 Id, qint64 GroupId, int SectionCo
 bool RowsStillStored(Connection& connection, const QString& TableName, const QList<qint64>& Ids,
                      const QString& GoneText, const std::function<void()>& ReadAgain);
 
+// A statement of the program's own that writes rows the user chose in a list
+// only where they still hold what he was shown ("where id = :id and
+// PositionIndex = :Shown") wrote none of them: another user deleted or
+// changed them since the list was read. Called once the statement's
+// transaction is rolled back: the user is told which of the two it was
+// (nothing was done), and ReadAgain shows the rows as they are stored now.
+void TellRowsChangedMeanwhile(Connection& connection, const QString& TableName, const QList<qint64>& Ids,
+                              const std::function<void()>& ReadAgain);
+
 } // namespace vcrm

@@ -3,6 +3,7 @@
 #include "core/CommandGuard.h"
 #include "core/DataChain.h"
 #include "core/DataHelpers.h"
+#include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
@@ -205,26 +206,30 @@ bool TfmSignatures::SetSigned(bool Value)
     if (Value ? !CanSign() : !CanClear())
         return false;
     const qint64 id = m_cdData->fieldByName(QStringLiteral("id")).asInteger();
+    const int signerShown = currentInt("Contact_id");
     Connection& db = connection();
     {
         Transaction transaction(db);
         SqlQuery update(&db);
-        update.setSql(Value ? QStringLiteral("update cm_DocumentSignature set IsSigned = 1, Contact_id = :Contact_id, "
-                                             "EditDate = :EditDate where id = :id")
-                                  + kEntitled
-                            : QStringLiteral("update cm_DocumentSignature set IsSigned = 0, Contact_id = null, "
-                                             "EditDate = null where id = :id")
-                                  + kEntitled);
+        // only over the signature as the page showed it: another user's
+        // signing or clearing since is not written over
+        update.setSql((Value ? QStringLiteral("update cm_DocumentSignature set IsSigned = 1, Contact_id = :Contact_id, "
+                                              "EditDate = :EditDate where id = :id")
+                             : QStringLiteral("update cm_DocumentSignature set IsSigned = 0, Contact_id = null, "
+                                              "EditDate = null where id = :id"))
+                      + QStringLiteral(" and coalesce(IsSigned, 0) = :SignedShown and coalesce(Contact_id, 0) = :SignerShown")
+                      + kEntitled);
         if (Value) {
             SetQueryParam(update, QStringLiteral("Contact_id"), CurrentUserID, FieldType::Integer);
             update.paramByName(QStringLiteral("EditDate")).setAsDateTime(QDateTime::currentDateTime());
         }
         SetQueryParam(update, QStringLiteral("id"), id, FieldType::Integer);
+        SetQueryParam(update, QStringLiteral("SignedShown"), currentInt("IsSigned"), FieldType::Integer);
+        SetQueryParam(update, QStringLiteral("SignerShown"), signerShown, FieldType::Integer);
         SetQueryParam(update, QStringLiteral("Signer"), CurrentUserID, FieldType::Integer);
         if (update.execSql() != 1) {
             transaction.rollback();
-            Refresh();
-            ShowMessageDlg(TranslateText(QStringLiteral("msgNotEntitledToSign")), mtWarning, MsgButtons::OK, 0);
+            tellNotWritten(id);
             return false;
         }
         if (dmModify)
@@ -234,6 +239,36 @@ bool TfmSignatures::SetSigned(bool Value)
     }
     Refresh();
     return true;
+}
+
+void TfmSignatures::tellNotWritten(qint64 Id)
+{
+    Connection& db = connection();
+    const auto count = [&](const QString& sql) {
+        SqlQuery query(&db);
+        query.setSql(sql);
+        for (const auto& [name, value] : {std::pair{QStringLiteral("id"), Id},
+                                          std::pair{QStringLiteral("Document_id"), m_documentId},
+                                          std::pair{QStringLiteral("Signer"), qint64(CurrentUserID)}})
+            if (query.params().find(name))
+                SetQueryParam(query, name, value, FieldType::Integer);
+        query.open();
+        return query.field(0).asInteger();
+    };
+    // a document another user deleted took its signatures: the lists that
+    // show it read their rows again
+    if (dmModify && count(QStringLiteral("select count(*) from cm_Document where id = :Document_id")) == 0)
+        dmModify->RecordGone(QStringLiteral("cm_Document"), m_documentId);
+    const auto readAgain = [this] { Refresh(); };
+    if (!RowsStillStored(db, QStringLiteral("cm_DocumentSignature"), {Id},
+                         TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile")), readAgain))
+        return;
+    if (count(QStringLiteral("select count(*) from cm_DocumentSignature where id = :id") + kEntitled) == 0) {
+        Refresh();
+        ShowMessageDlg(TranslateText(QStringLiteral("msgNotEntitledToSign")), mtWarning, MsgButtons::OK, 0);
+        return;
+    }
+    TellRowsChangedMeanwhile(db, QStringLiteral("cm_DocumentSignature"), {Id}, readAgain);
 }
 
 void TfmSignatures::AddSignature(int TypeId)

@@ -18,7 +18,9 @@ class TWebStyleButton;
 // Whether the user may sign is decided by the database when he signs, not
 // by what the page read: the update only goes through while he is entitled
 // to the row's signature type, and when he no longer is he is told so and
-// the page is read again.
+// the page is read again. So it goes only over the signature as the page
+// showed it: a signature another user signed, cleared or deleted meanwhile
+// (with its document, say) is said so, and nothing is written.
 class TfmSignatures : public QWidget
 {
     Q_OBJECT
@@ -44,7 +46,8 @@ public:
     bool CanSign() const;
     bool CanClear() const;
     // Signs (or clears) the current row; false when the database refused
-    // because the user is not entitled to the signature type (any more).
+    // because the user is not entitled to the signature type (any more), or
+    // the row is no longer as the page showed it.
     bool SetSigned(bool Value);
     // A row of signature type TypeId; nothing for an id of 0 or less.
     void AddSignature(int TypeId);
@@ -53,6 +56,8 @@ public:
 private:
     void buildButtons();
     int currentInt(const char* FieldName) const;
+    // Why a signing wrote nothing, told the user; the page is read again.
+    void tellNotWritten(qint64 Id);
     Connection& connection() const;
 
     bool m_readOnly = false;

@@ -292,8 +292,11 @@ void TfmRightsFrame::AddRights()
             ++withoutRight;
         else if (HasGrant(record, grantee, canWrite))
             ++present;
-        else
-            InsertGrant(record, grantee, canWrite);
+        else // the record, or the user or group chosen, may be gone by now
+            WriteReferring(RightsTable(),
+                           {{QStringLiteral("Subj_id"), record},
+                            {grantee.IsUser ? QStringLiteral("Contact_id") : QStringLiteral("Group_id"), grantee.Id}},
+                           [&] { InsertGrant(record, grantee, canWrite); });
     }
     RefreshKeepPosition();
     const int skipped = withoutRight + present;

@@ -2,7 +2,9 @@
 
 #include "controls/DrawnIcons.h"
 #include "controls/TWebStyleButton.h"
+#include "core/DatabaseHelpers.h"
 #include "core/ServiceRoutines.h"
+#include "core/TdmConnection.h"
 #include "core/TdmMain.h"
 #include "forms/EditFormRoutines.h"
 #include "platform/data/ClientDataSet.h"
@@ -132,8 +134,16 @@ void TfmProcess::CopyRecord()
     ClientDataSet& list = dmTask->cdProcess();
     if (!list.isActive() || list.isEmpty())
         return;
+    // the copy takes its steps and links from the stored process: one
+    // another user deleted would be copied as an empty process
+    const qint64 source = list.fieldByName(QStringLiteral("id")).asInteger();
+    if (!dmConnection
+        || !RowsStillStored(dmConnection->ADOConnection(), QStringLiteral("cm_Process"), {source},
+                            TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile")),
+                            [this] { RefreshKeepPosition(); }))
+        return;
     designer->CopyMode = true;
-    designer->CopySourceId = list.fieldByName(QStringLiteral("id")).asInteger();
+    designer->CopySourceId = source;
     const auto clear = qScopeGuard([designer] {
         designer->CopyMode = false;
         designer->CopySourceId = 0;

@@ -1,6 +1,7 @@
 #include "sales/ABCCalculationRun.h"
 
 #include "controls/ControlTypes.h"
+#include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
 #include "core/services/IMainWindow.h"
@@ -271,6 +272,11 @@ TABCRunResult RunABCCalculation(const TSQLBoundText& Condition)
     if (!calc.isActive() || calc.isEmpty())
         return {};
     const qint64 id = calc.fieldByName(QStringLiteral("id")).asInteger();
+    // a calculation another user deleted has nothing to run: said, and the
+    // calculations read again
+    if (!RowsStillStored(dmConnection->ADOConnection(), QStringLiteral("cm_ABCCalculation"), {id},
+                         TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile")), [&calc] { calc.refresh(); }))
+        return {};
     TABCProgress progress;
     if (MainWindow()) {
         progress.Status = [](const QString& text) {

@@ -211,7 +211,7 @@ void TfmSales::calcSaleSum(bool Planned)
     // said to be none
     const qint64 saleId = GetCurrentId();
     if (!RowsStillStored(dmConnection->ADOConnection(), QStringLiteral("cm_Sale"), {saleId},
-                         TranslateText(QStringLiteral("msgListRecordDeletedMeanwhile")), [saleId] {
+                         TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile")), [saleId] {
                              if (dmModify)
                                  dmModify->RecordGone(QStringLiteral("cm_Sale"), saleId);
                          }))

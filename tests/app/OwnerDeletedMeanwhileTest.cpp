@@ -486,8 +486,8 @@ TEST_P(OwnerDeletedMeanwhile, TheSumsOfAProjectAnotherUserDeletedAreNotTaken)
                  .arg(m_adminId)
                  .arg(k));
     }
-    const QString gone = TranslateText(QStringLiteral("msgListRecordDeletedMeanwhile"));
-    ASSERT_NE(gone, QStringLiteral("msgListRecordDeletedMeanwhile")) << "the message is not in the dictionary";
+    const QString gone = TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile"));
+    ASSERT_NE(gone, QStringLiteral("msgListedRecordDeletedMeanwhile")) << "the message is not in the dictionary";
     ModalDriver driver(logIn);
     driver.answerShownAgain = true;
     driver.onOther = [](QWidget* window) { dismissWindow(window); };

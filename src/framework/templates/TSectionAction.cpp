@@ -132,13 +132,51 @@ void TSectionAction::Insert()
     m_stored = columns();
 }
 
-void TSectionAction::Update()
+QString TSectionAction::storedCondition(const QStringList& Names) const
+{
+    if (!m_stored)
+        return {};
+    QString condition;
+    for (const QString& name : Names) {
+        // what the list was read as: a Null text read as empty, a code upper-cased,
+        // a flag as 0 or 1
+        QString column;
+        if (name == QLatin1String("Code"))
+            column = QStringLiteral("upper(coalesce(Code, ''))");
+        else if (name == QLatin1String("Name") || name == QLatin1String("Description"))
+            column = QStringLiteral("coalesce(%1, '')").arg(name);
+        else if (name == QLatin1String("BeginGroup"))
+            column = QStringLiteral("case when coalesce(BeginGroup, 0) = 0 then 0 else 1 end");
+        else
+            column = QStringLiteral("coalesce(%1, 0)").arg(name);
+        condition += QStringLiteral(" and %1 = :Stored_%2").arg(column, name);
+    }
+    return condition;
+}
+
+void TSectionAction::bindStored(SqlQuery& Query) const
+{
+    if (!m_stored)
+        return;
+    const auto bind = [&Query](const char* name, const QVariant& value) {
+        if (Param* param = Query.params().find(QStringLiteral("Stored_") + QLatin1String(name)))
+            param->setValue(value);
+    };
+    bind("Section_id", qint64(m_stored->Section_id));
+    bind("Code", m_stored->Code);
+    bind("Name", m_stored->Name);
+    bind("Description", m_stored->Description);
+    bind("PositionIndex", qint64(m_stored->PositionIndex));
+    bind("BeginGroup", qint64(m_stored->BeginGroup ? 1 : 0));
+}
+
+bool TSectionAction::Update()
 {
     const Columns now = columns();
     QStringList changed;
     const auto note = [&](const char* column, bool differs) {
         if (!m_stored || differs)
-            changed << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+            changed << QLatin1String(column);
     };
     note("Section_id", m_stored && m_stored->Section_id != now.Section_id);
     note("Code", m_stored && m_stored->Code != now.Code);
@@ -147,22 +185,32 @@ void TSectionAction::Update()
     note("BeginGroup", m_stored && m_stored->BeginGroup != now.BeginGroup);
     note("Description", m_stored && m_stored->Description != now.Description);
     if (changed.isEmpty())
-        return;
+        return true;
+    QStringList assignments;
+    for (const QString& column : changed)
+        assignments << QStringLiteral("%1 = :%1").arg(column);
     SqlQuery query(&TemplateConnection());
-    query.setSql(QStringLiteral("update cm_SectionAction set ") + changed.join(QStringLiteral(", "))
-                 + QStringLiteral(" where id = :id"));
+    query.setSql(QStringLiteral("update cm_SectionAction set ") + assignments.join(QStringLiteral(", "))
+                 + QStringLiteral(" where id = :id") + storedCondition(changed));
     bindColumns(query);
+    bindStored(query);
     query.paramByName(QStringLiteral("id")).setAsInteger(id);
-    query.execSql();
+    if (query.execSql() == 0)
+        return false;
     m_stored = now;
+    return true;
 }
 
-void TSectionAction::Delete()
+bool TSectionAction::Delete()
 {
     SqlQuery query(&TemplateConnection());
-    query.setSql(QStringLiteral("delete from cm_SectionAction where id = :id"));
+    query.setSql(QStringLiteral("delete from cm_SectionAction where id = :id")
+                 + storedCondition({QStringLiteral("Section_id"), QStringLiteral("Code"), QStringLiteral("Name"),
+                                    QStringLiteral("Description"), QStringLiteral("PositionIndex"),
+                                    QStringLiteral("BeginGroup")}));
+    bindStored(query);
     query.paramByName(QStringLiteral("id")).setAsInteger(id);
-    query.execSql();
+    return query.execSql() != 0;
 }
 
 qint64 TSectionAction::IdByCode(int SectionId, const QString& Code)
@@ -186,39 +234,46 @@ int TSectionAction::NextPosition() const
     return query.isEmpty() || query.field(0).isNull() ? 1 : int(query.field(0).asInteger()) + 1;
 }
 
-void TSectionAction::SwapPosition(TSectionAction& Other)
+bool TSectionAction::SwapPosition(TSectionAction& Other)
 {
     // both positions are stored, or neither: the panel keeps its order then
     Transaction transaction(TemplateConnection());
     std::swap(PositionIndex, Other.PositionIndex);
     const std::optional<Columns> mineStored = m_stored;
     const std::optional<Columns> theirsStored = Other.m_stored;
-    try {
-        Update();
-        Other.Update();
-        transaction.commit();
-    } catch (...) {
+    const auto putBack = [&] {
         std::swap(PositionIndex, Other.PositionIndex);
         m_stored = mineStored;
         Other.m_stored = theirsStored;
+    };
+    try {
+        if (!Update() || !Other.Update()) {
+            transaction.rollback();
+            putBack();
+            return false;
+        }
+        transaction.commit();
+    } catch (...) {
+        putBack();
         throw;
     }
     const int mine = IndexInList();
     const int theirs = Other.IndexInList();
     if (mine >= 0 && theirs >= 0)
         m_list.swapItemsAt(mine, theirs);
+    return true;
 }
 
-void TSectionAction::MoveUp()
+bool TSectionAction::MoveUp()
 {
-    if (TSectionAction* other = Previous())
-        SwapPosition(*other);
+    TSectionAction* other = Previous();
+    return !other || SwapPosition(*other);
 }
 
-void TSectionAction::MoveDown()
+bool TSectionAction::MoveDown()
 {
-    if (TSectionAction* other = Next())
-        SwapPosition(*other);
+    TSectionAction* other = Next();
+    return !other || SwapPosition(*other);
 }
 
 } // namespace vcrm

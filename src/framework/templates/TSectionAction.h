@@ -60,14 +60,20 @@ public:
     virtual void Insert();
     // Writes the columns changed since the action was read or written: a
     // column left alone (the name when only the place moved) is not written
-    // back over what another user stored meanwhile.
-    virtual void Update();
-    virtual void Delete();
+    // back over what another user stored meanwhile, and a changed one only
+    // while the row still holds what was read. False, with nothing written,
+    // when another user deleted the row or changed one of those columns.
+    virtual bool Update();
+    // Deletes the row only while it holds what was read (what the user was
+    // asked about); false, with nothing deleted, when it does not (any more).
+    virtual bool Delete();
     static qint64 IdByCode(int SectionId, const QString& Code); // -1 when none
     virtual int NextPosition() const; // 1 for a section without actions
-    virtual void SwapPosition(TSectionAction& Other);
-    virtual void MoveUp();
-    virtual void MoveDown();
+    // Both positions are stored, or neither: false, with the order kept,
+    // when either row is no longer where it was read.
+    virtual bool SwapPosition(TSectionAction& Other);
+    virtual bool MoveUp();
+    virtual bool MoveDown();
 
 private:
     // The six stored columns as the statement's parameters.
@@ -83,6 +89,11 @@ private:
         bool BeginGroup = false;
     };
     Columns columns() const;
+    // The statement's condition (" and ..." on the columns named) that the
+    // row still holds them as read, its values bound; empty when the action
+    // was never read.
+    QString storedCondition(const QStringList& Names) const;
+    void bindStored(SqlQuery& Query) const;
 
     TSectionActionList& m_list;
     QString m_code;

@@ -3,6 +3,7 @@
 #include "controls/TWebStyleLabel.h"
 #include "core/CommandGuard.h"
 #include "core/DataChain.h"
+#include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
 #include "core/ServiceRoutines.h"
@@ -216,8 +217,9 @@ bool TfmSectionActionsTemplate::EditAndStoreAction(const QString& Caption, TSect
         if (Action.id < 0) {
             Action.PositionIndex = Action.NextPosition();
             Action.Insert();
-        } else {
-            Action.Update();
+        } else if (!Action.Update()) {
+            tellChangedMeanwhile({Action.id});
+            return false;
         }
         return true;
     }
@@ -257,7 +259,11 @@ void TfmSectionActionsTemplate::DeleteAction()
                                  .replace(QStringLiteral("%s"), u'\'' + action->Name + u'\'');
     if (ShowMessageDlg(question, mtConfirmation, MsgButtons::YesNo, 0, mbYes) != msgDlgModalResult(mbYes))
         return;
-    action->Delete();
+    if (!action->Delete()) {
+        // what the user was asked about is no longer stored as he saw it
+        tellChangedMeanwhile({action->id});
+        return;
+    }
     delete action;
     UpdateMenu();
     broadcast(seActionDeleted, nullptr);
@@ -265,22 +271,32 @@ void TfmSectionActionsTemplate::DeleteAction()
 
 void TfmSectionActionsTemplate::MoveActionUp()
 {
-    if (!CanChange())
-        return;
-    TSectionAction* action = GetCurrentAction();
-    action->MoveUp();
-    broadcast(seActionEdited, action);
-    LoadActions();
+    if (CanChange())
+        moveAction(*GetCurrentAction(), GetCurrentAction()->Previous());
 }
 
 void TfmSectionActionsTemplate::MoveActionDown()
 {
-    if (!CanChange())
+    if (CanChange())
+        moveAction(*GetCurrentAction(), GetCurrentAction()->Next());
+}
+
+void TfmSectionActionsTemplate::moveAction(TSectionAction& Action, TSectionAction* Neighbour)
+{
+    if (!Neighbour)
         return;
-    TSectionAction* action = GetCurrentAction();
-    action->MoveDown();
-    broadcast(seActionEdited, action);
+    if (!Action.SwapPosition(*Neighbour)) {
+        // the two places as the list showed them are not stored any more
+        tellChangedMeanwhile({Action.id, Neighbour->id});
+        return;
+    }
+    broadcast(seActionEdited, &Action);
     LoadActions();
+}
+
+void TfmSectionActionsTemplate::tellChangedMeanwhile(const QList<qint64>& Ids)
+{
+    TellRowsChangedMeanwhile(TemplateConnection(), QStringLiteral("cm_SectionAction"), Ids, [this] { LoadActions(); });
 }
 
 bool TfmSectionActionsTemplate::ShowActionEditForm(const QString& Caption, TSectionAction& Action)

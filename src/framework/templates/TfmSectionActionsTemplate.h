@@ -82,6 +82,11 @@ protected:
 
 private:
     void broadcast(int Code, QObject* Sender);
+    // Swaps the places of two neighbouring actions, or tells the user that
+    // another user changed them meanwhile and shows the actions as stored.
+    void moveAction(TSectionAction& Action, TSectionAction* Neighbour);
+    // A write that found its actions no longer as the list showed them.
+    void tellChangedMeanwhile(const QList<qint64>& Ids);
 
     int m_sectionId = -1;
     TSectionActionList m_actions; // owned

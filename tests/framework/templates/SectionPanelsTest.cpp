@@ -138,22 +138,28 @@ TEST_F(ActionsPanelTest, AddEditMoveAndDeleteAsAdministrator)
     EXPECT_TRUE(boxes.texts().at(0).contains(QStringLiteral("'Action'")));
 }
 
-// Another administrator's program renames both actions and changes their
-// hints while this one has the panel open; this one moves an action up, or
-// edits one, with the panel's menu. Only what this one changed is written:
-// the places moved, or the name typed; the other program's names and hints
-// stay.
+// Another administrator's program renames actions and changes their hints
+// while this one has the panel open; this one moves an action up, or edits
+// one, with the panel's menu. Only what this one changed is written: the
+// places moved, or the name typed; the other program's names and hints
+// stay. A name typed over one the other program changed meanwhile is not
+// written over it: the user is told, and the panel shows what is stored.
 TEST_F(ActionsPanelTest, AMoveOrAnEditWritesOnlyWhatItChanged)
 {
     struct Case
     {
         const char* name;
         bool move;            // "Move up" on SEND, else "Edit action..." on PRINT naming it "Printed"
+        const char* printBy;  // what the other program sets in PRINT's row
         const char* expected; // Code:Name:Description:PositionIndex, in place order
+        bool told;            // the user is told the action changed meanwhile
     };
     const Case cases[] = {
-        {"moved up", true, "SEND:Mail:By mail:1|PRINT:Paper:On paper:2"},
-        {"edited", false, "PRINT:Printed:On paper:1|SEND:Mail:By mail:2"},
+        {"moved up", true, "Name = 'Paper', Description = 'On paper'", "SEND:Mail:By mail:1|PRINT:Paper:On paper:2",
+         false},
+        {"edited", false, "Description = 'On paper'", "PRINT:Printed:On paper:1|SEND:Mail:By mail:2", false},
+        {"edited over a newer name", false, "Name = 'Paper', Description = 'On paper'",
+         "PRINT:Paper:On paper:1|SEND:Mail:By mail:2", true},
     };
     Connection other;
     other.open(m_db.connectionString());
@@ -169,10 +175,11 @@ TEST_F(ActionsPanelTest, AMoveOrAnEditWritesOnlyWhatItChanged)
         });
         host->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
-        other.execute(QStringLiteral("update cm_SectionAction set Name = 'Paper', Description = 'On paper' "
-                                     "where Code = 'PRINT'"));
+        other.execute(QStringLiteral("update cm_SectionAction set %1 where Code = 'PRINT'")
+                          .arg(QLatin1String(c.printBy)));
         other.execute(QStringLiteral("update cm_SectionAction set Name = 'Mail', Description = 'By mail' "
                                      "where Code = 'SEND'"));
+        MessageBoxRecorder boxes;
         TWebStyleLabel* on = p.GetAction(c.move ? 1 : 0)->Label();
         // the label's menu, where its context-menu event opens it; its item clicked
         p.PopupAt(on, on->mapToGlobal(on->rect().center()));
@@ -190,6 +197,13 @@ TEST_F(ActionsPanelTest, AMoveOrAnEditWritesOnlyWhatItChanged)
                           .arg(rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString())
                           .arg(rows.value(3).toInt());
         EXPECT_EQ(stored.join(u'|').toStdString(), std::string(c.expected));
+        EXPECT_EQ(boxes.texts(), c.told ? QStringList{TranslateText(QStringLiteral("msgListedRecordChangedMeanwhile"))}
+                                        : QStringList());
+        QStringList shown;
+        for (int i = 0; i < p.GetActionCount(); ++i)
+            shown << p.GetAction(i)->Code() + u':' + p.GetAction(i)->Name;
+        EXPECT_EQ(shown.join(u'|'), c.move ? QStringLiteral("SEND:Mail|PRINT:Paper")
+                                           : QStringLiteral("PRINT:%1|SEND:Mail").arg(c.told ? "Paper" : "Printed"));
         host->hide();
         panel.reset();
     }

@@ -10,6 +10,8 @@
 #include "support/BuildPaths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <functional>
@@ -293,6 +295,31 @@ TEST(Dictionary, BuiltDictionaryLoadsCleanly)
     const QStringList problems = dictionary.load(test::BuiltDictionary());
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(dictionary.count(), 0);
+}
+
+// A key written as the program's name for a text ("msgRecordDeletedMeanwhile",
+// a label's "eActionName:") is never what the user reads: the English
+// dictionary gives every such key a text of its own.
+TEST(Dictionary, NoKeyIsShownAsItsEnglishText)
+{
+    Dictionary dictionary;
+    ASSERT_TRUE(dictionary.load(test::BuiltDictionary()).isEmpty());
+    QFile file(test::BuiltDictionary());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    static const QRegularExpression keyShaped(QStringLiteral("^[a-z]{1,4}[A-Z][A-Za-z0-9_]*:?$"));
+    QStringList raw;
+    int keys = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString key = QString::fromUtf8(line).trimmed();
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith(' ') || line.startsWith('\t')
+            || !keyShaped.match(key).hasMatch())
+            continue;
+        ++keys;
+        if (dictionary.text(key, Dictionary::English).value_or(key) == key)
+            raw << key;
+    }
+    EXPECT_GT(keys, 100);
+    EXPECT_EQ(raw.join(u' ').toStdString(), "");
 }
 
 // Dates and numbers follow the interface's language, whatever the machine's
