@@ -30,6 +30,15 @@
 
 namespace vcrm {
 
+namespace {
+
+// The sizes of the text columns of a definition the boxes edit.
+constexpr int kCodeSize = 50;
+constexpr int kDisplayNameSize = 255;
+constexpr int kFieldNameSize = 30;
+
+} // namespace
+
 TfrmSectionFilterEdit::TfrmSectionFilterEdit(TSectionFilter& Filter, QWidget* parent)
     : TfrmEditTemplate(parent)
     , m_filter(Filter)
@@ -39,15 +48,6 @@ TfrmSectionFilterEdit::TfrmSectionFilterEdit(TSectionFilter& Filter, QWidget* pa
     btnScript()->hide();
     resize(560, 520);
 }
-
-namespace {
-
-// The sizes of the text columns of a definition the boxes edit.
-constexpr int kCodeSize = 50;
-constexpr int kDisplayNameSize = 255;
-constexpr int kFieldNameSize = 30;
-
-} // namespace
 
 void TfrmSectionFilterEdit::buildControls()
 {
