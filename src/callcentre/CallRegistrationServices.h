@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vcrm {
 
@@ -53,9 +54,10 @@ struct TCallRegistrationServices
     // or the Tasks section was refused.
     std::function<int(const TCallTaskValues& Values)> CreateTask;
     // Writes the call's subject, notes and additional fields into task TaskID
-    // through the task editor.
-    std::function<TCallTaskUpdate(int TaskID, const QString& Subject, const QString& Content,
-                                  const TAddInfoValues& AddInfo)>
+    // through the task editor: a text not given and a field not in AddInfo
+    // keep what the task holds.
+    std::function<TCallTaskUpdate(int TaskID, const std::optional<QString>& Subject,
+                                  const std::optional<QString>& Content, const TAddInfoValues& AddInfo)>
         UpdateTask;
     // The current task of the Tasks section, -1 without one.
     std::function<int()> CurrentTaskID;

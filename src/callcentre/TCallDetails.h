@@ -31,6 +31,13 @@ struct TCallDetails
     QString Subject; // the name of the call's task
     QString Content; // the call's notes as rich text (RTF)
     TAddInfoValues AddInfo;
+    // What the operator changed in the tab of what it showed (the call's
+    // task's own name, notes and values): a call written into its existing
+    // task writes only these, so the task keeps whatever another user wrote
+    // into the rest while the call went on.
+    bool SubjectTyped = false;
+    bool ContentTyped = false;
+    TAddInfoValues AddInfoTyped;
     QDateTime StartTime; // when the call tab was made
     QDateTime EndTime;   // when the details were collected
 };

@@ -248,7 +248,11 @@ int TCallProcessor::UpdateTaskFromCall(int TaskID, const TCallDetails& Details)
     const auto& update = CallRegistrationServices().UpdateTask;
     if (!update)
         return 0;
-    switch (update(TaskID, Details.Subject, Details.Content, Details.AddInfo)) {
+    // only what the operator changed goes into the task: a text or value he
+    // left as the tab showed it is the task's own, perhaps changed meanwhile
+    const auto typed = [](bool Typed, const QString& Text) { return Typed ? std::optional(Text) : std::nullopt; };
+    switch (update(TaskID, typed(Details.SubjectTyped, Details.Subject), typed(Details.ContentTyped, Details.Content),
+                   Details.AddInfoTyped)) {
     case TCallTaskUpdate::Updated:
         return 1;
     case TCallTaskUpdate::Unavailable:

@@ -612,7 +612,7 @@ void TfmCallDetails::Assign(const TCallDetails& Details)
     const int taskTypeBefore = m_taskType;
     TAddInfoValues typedValues;
     if (again)
-        AddInfoFrame->GetValues(typedValues);
+        AddInfoFrame->GetChangedValues(typedValues);
     m_callId = Details.CallID;
     SetDirection(Details.IsOutgoing);
     if (again && m_taskType == taskTypeBefore)
@@ -861,9 +861,12 @@ TCallDetails TfmCallDetails::GetDetails()
     d.CompanyName = edtCompany->currentText();
     d.CreateCompany = chkCreateCompany->isChecked();
     d.Subject = edtSubject->text();
+    d.SubjectTyped = edtSubject->isModified();
     // RTF is 7-bit text
     d.Content = QString::fromLatin1(RtfWriter::write(*edtContent->document()));
+    d.ContentTyped = edtContent->document()->isModified();
     AddInfoFrame->GetValues(d.AddInfo);
+    AddInfoFrame->GetChangedValues(d.AddInfoTyped);
     d.StartTime = m_startTime;
     d.EndTime = QDateTime::currentDateTime();
     return d;

@@ -107,7 +107,8 @@ bool currentTaskWritable(const ClientDataSet& list)
 // The task is looked up by its id, not in the section's filtered list (a
 // task outside the list would be missed): the list is read for that task
 // alone while the editor runs, and read again as the section had it after.
-TCallTaskUpdate updateTask(int TaskID, const QString& Subject, const QString& Content, const TAddInfoValues& AddInfo)
+TCallTaskUpdate updateTask(int TaskID, const std::optional<QString>& Subject, const std::optional<QString>& Content,
+                           const TAddInfoValues& AddInfo)
 {
     if (!ensureTasksSection())
         return TCallTaskUpdate::Refused;
@@ -136,7 +137,8 @@ TCallTaskUpdate updateTask(int TaskID, const QString& Subject, const QString& Co
     if (dmMain)
         dmMain->RefreshLookups();
     list.edit();
-    list.fieldByName(QStringLiteral("Name")).setValue(Subject);
+    if (Subject)
+        list.fieldByName(QStringLiteral("Name")).setValue(*Subject);
     editor->RecordEditable = true;
     editor->PresetAddInfoValues = AddInfo;
     editor->AddInfoFrame()->SetRecordId(TaskID);
@@ -155,7 +157,8 @@ TCallTaskUpdate updateTask(int TaskID, const QString& Subject, const QString& Co
         editor->AddInfoFrame()->SetRecordId(TaskID); // its values were saved with the task
         if (editor->JustFinished)
             CreateNextProcessTask();
-        SetTaskDescription(TaskID, Content);
+        if (Content)
+            SetTaskDescription(TaskID, *Content);
     } else if (list.isEditing()) {
         list.cancel();
     }

@@ -451,13 +451,16 @@ bool TdmTask::RequeryAlarms(const QDateTime& Now, TAlarmErrorReport Report)
     return true;
 }
 
-void TdmTask::SetTaskAlarm(qint64 TaskId, const QDateTime& Alarm)
+void TdmTask::SetTaskAlarm(qint64 TaskId, const QDateTime& Alarm, const QDateTime& Now)
 {
-    // each statement changes only the reminder that belongs to the user
+    // each statement changes only the reminder that belongs to the user, and
+    // only while it is due, as the reminders read it
+    const QDateTime now = Now.isValid() ? Now : nowToTheSecond();
     for (const char* column : {"AlarmAuthorDateTime", "AlarmDateTime"}) {
         const bool author = QLatin1String(column) == QLatin1String("AlarmAuthorDateTime");
         SqlQuery q(&connection());
-        q.setSql(QStringLiteral("UPDATE cm_Task SET %1 = :Alarm WHERE cm_Task.ID = :id AND cm_Task.%2 = :CurrentUser")
+        q.setSql(QStringLiteral("UPDATE cm_Task SET %1 = :Alarm WHERE cm_Task.ID = :id AND cm_Task.%2 = :CurrentUser "
+                                "AND cm_Task.%1 <= :Now")
                      .arg(latin(column), author ? QStringLiteral("RecordCreator_id") : QStringLiteral("Manager_ID")));
         Param& alarm = q.paramByName(QStringLiteral("Alarm"));
         alarm.setDataType(FieldType::DateTime);
@@ -467,6 +470,7 @@ void TdmTask::SetTaskAlarm(qint64 TaskId, const QDateTime& Alarm)
             alarm.setNull();
         q.paramByName(QStringLiteral("id")).setAsInteger(TaskId);
         q.paramByName(QStringLiteral("CurrentUser")).setAsInteger(CurrentUserID);
+        BindSQLParams(q, {{QStringLiteral("Now"), QVariant(now)}});
         q.execSql();
     }
     if (dmModify)

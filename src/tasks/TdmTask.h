@@ -135,8 +135,11 @@ public:
     bool RequeryAlarms(const QDateTime& Now = QDateTime(), TAlarmErrorReport Report = TAlarmErrorReport::Box);
     // Sets the user's own reminder times of a task (the responsible's when
     // he is the responsible, the author's when he is the author) to Alarm; an
-    // invalid Alarm switches them off.
-    void SetTaskAlarm(qint64 TaskId, const QDateTime& Alarm);
+    // invalid Alarm switches them off. Only a reminder due at Now (the
+    // current time when invalid) is one the user was reminded of: a time
+    // still ahead (his other reminder of the task, or one another user set
+    // meanwhile) is left as it is.
+    void SetTaskAlarm(qint64 TaskId, const QDateTime& Alarm, const QDateTime& Now = QDateTime());
     // Where the reminders and the tray read the general settings; the user's
     // stored settings by default.
     std::function<TTaskOptions()> OptionsSource;

@@ -369,6 +369,7 @@ TEST_F(CallProcessorTest, RegistrationWritesTheCallIntoItsTask)
         d.AddPhone = preset.AddPhone;
         d.Subject = QStringLiteral("Call %1").arg(d.CallID);
         d.Content = QStringLiteral("{\\rtf1 notes}");
+        d.SubjectTyped = d.ContentTyped = true; // the operator's own words
         d.EndTime = QDateTime::currentDateTime();
         d.StartTime = d.EndTime.addSecs(-150);
         p->RegisterCall(d);

@@ -21,6 +21,7 @@
 #include "core/ServiceRoutines.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/addinfo/RichTextEdit.h"
+#include "framework/addinfo/TfmAddInfoInner.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/richtext/RtfReader.h"
@@ -1299,6 +1300,133 @@ TEST_F(CallViewsTest, CallsAcrossARestartRegisterIntoTheirOwnTasks)
         << again->journal().join(u'\n').toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 3) << "no task twice";
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_ContactInTask WHERE Task_id = 70")), 1);
+    FreeCallProcessor();
+}
+
+// A call dialled from a task is written into that task. What the operator
+// typed into its tab goes into the task; what he left as the tab showed it
+// (the task's name, notes and additional values, read when the call
+// connected) is not written back over what another user stored meanwhile.
+TEST_F(CallViewsTest, ACallWritesIntoItsTaskOnlyWhatTheOperatorChanged)
+{
+    addTaskDictionaries();
+    QSqlQuery sql(m_db.connection().database());
+    const auto run = [&](const QString& statement) {
+        ASSERT_TRUE(sql.exec(statement)) << statement.toStdString() << sql.lastError().text().toStdString();
+    };
+    run(QStringLiteral("INSERT INTO cm_Contact (id, Name, isWorker, Company_id) VALUES (71, 'Kuznetsov', 0, 50)"));
+    run(QStringLiteral("INSERT INTO cm_ContactPhone (Contact_id, Phone, PhoneType_id, OptimizedPhone) "
+                       "VALUES (71, '+7 916 111-22-33', 34, '79161112233')"));
+    // two additional fields of every task: the operator types into one only
+    run(QStringLiteral("INSERT INTO cm_AddInfoType (id, Code, Name, FieldDataType, DataType, IsDefault) "
+                       "VALUES (80, 'TOPIC', 'Topic', 1, 4, 1)"));
+    run(QStringLiteral("INSERT INTO cm_AddInfoType (id, Code, Name, FieldDataType, DataType, IsDefault) "
+                       "VALUES (81, 'AREA', 'Area', 1, 4, 1)"));
+    run(QStringLiteral("INSERT INTO cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                       "SELECT id, %1, 1, 1 FROM cm_AddInfoType WHERE id IN (80, 81)")
+            .arg(adminId()));
+    for (const int task : {70, 72}) {
+        run(QStringLiteral("INSERT INTO cm_Task (id, Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, "
+                           "EndDateTime, Description, isTask, isAppointment, Priority_id) VALUES "
+                           "(%1, 'Call back', 31, 32, %2, '2020-01-01 10:00:00', '2020-01-01 11:00:00', 'As agreed', "
+                           "1, 0, 35)")
+                .arg(task)
+                .arg(adminId()));
+        run(QStringLiteral("INSERT INTO cm_ContactInTask (Task_id, Contact_id) VALUES (%1, 71)").arg(task));
+        run(QStringLiteral("INSERT INTO cm_TaskInfo (Subj_id, InfoType_id, StringValue) VALUES (%1, 80, 'Pricing')")
+                .arg(task));
+        run(QStringLiteral("INSERT INTO cm_TaskInfo (Subj_id, InfoType_id, StringValue) VALUES (%1, 81, 'North')")
+                .arg(task));
+    }
+    sql.finish();
+    const auto text = [&](const QString& select) {
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(select) && q.next()) << select.toStdString() << q.lastError().text().toStdString();
+        return q.value(0).toString();
+    };
+    const auto notesOf = [&](int task) {
+        QTextDocument notes;
+        RtfReader::read(text(QStringLiteral("SELECT Description FROM cm_Task WHERE id = %1").arg(task)).toUtf8(), notes);
+        return notes.toPlainText();
+    };
+    const auto valueOf = [&](int task, int type) {
+        return text(QStringLiteral("SELECT StringValue FROM cm_TaskInfo WHERE Subj_id = %1 AND InfoType_id = %2")
+                        .arg(task)
+                        .arg(type));
+    };
+
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+
+    struct Case
+    {
+        const char* name;
+        int task;
+        bool typed; // the subject, the notes and the topic typed into
+    };
+    int registered = 0;
+    for (const Case& c : {Case{"nothing typed", 70, false}, Case{"words typed", 72, true}}) {
+        SCOPED_TRACE(c.name);
+        frmMain->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+        p->DialTask(c.task);
+        TfmCallCenterDial* dial = fmCallCenterDial;
+        ASSERT_NE(dial, nullptr);
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"79161112233\", %1)").arg(c.task)))
+            << server.journal().join(u'\n').toStdString();
+        int call = 0;
+        ASSERT_TRUE(waitFor([&] { return (call = dial->CallID()) > 0; }));
+        server.command(QStringLiteral("connect %1").arg(call));
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        QPointer<TfmCallDetails> tab = frameOf(p, call);
+        showTab(tab);
+        EXPECT_EQ(tab->edtSubject->text(), QStringLiteral("Call back")) << "the task's own name";
+        EXPECT_EQ(tab->edtContent->toPlainText(), QStringLiteral("As agreed")) << "the task's own notes";
+        auto* topic = qobject_cast<QLineEdit*>(tab->AddInfoFrame->GetFieldControl(QStringLiteral("TOPIC")));
+        ASSERT_NE(topic, nullptr);
+        EXPECT_EQ(topic->text(), QStringLiteral("Pricing")) << "the task's own value";
+
+        // another user changes the task while the call goes on
+        QSqlQuery other(m_db.connection().database());
+        for (const QString& statement :
+             {QStringLiteral("UPDATE cm_Task SET Name = 'Renamed elsewhere', Description = 'Noted elsewhere' "
+                             "WHERE id = %1"),
+              QStringLiteral("UPDATE cm_TaskInfo SET StringValue = 'Set elsewhere' WHERE Subj_id = %1 AND InfoType_id = 80"),
+              QStringLiteral("UPDATE cm_TaskInfo SET StringValue = 'South' WHERE Subj_id = %1 AND InfoType_id = 81")})
+            ASSERT_TRUE(other.exec(statement.arg(c.task))) << other.lastError().text().toStdString();
+
+        if (c.typed) {
+            clickAndType(tab->edtSubject, QStringLiteral(", agreed"));
+            clickAndType(tab->edtContent, QStringLiteral(" on Friday"));
+            QTest::mouseClick(topic, Qt::LeftButton);
+            QTest::keyClick(topic, Qt::Key_A, Qt::ControlModifier);
+            typeInto(topic, QStringLiteral("Discount"));
+        }
+        m_driver.answers = {mbYes}; // the call is active: ended first
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ++registered;
+        ASSERT_TRUE(waitFor([&] { return editor.shown == registered && tab.isNull(); }, 15000))
+            << m_driver.messages.join(u'\n').toStdString();
+
+        if (c.typed) {
+            EXPECT_EQ(text(QStringLiteral("SELECT Name FROM cm_Task WHERE id = %1").arg(c.task)),
+                      QStringLiteral("Call back, agreed"));
+            EXPECT_EQ(notesOf(c.task), QStringLiteral("As agreed on Friday"));
+            EXPECT_EQ(valueOf(c.task, 80), QStringLiteral("Discount"));
+        } else {
+            EXPECT_EQ(text(QStringLiteral("SELECT Name FROM cm_Task WHERE id = %1").arg(c.task)),
+                      QStringLiteral("Renamed elsewhere"));
+            EXPECT_EQ(notesOf(c.task), QStringLiteral("Noted elsewhere"));
+            EXPECT_EQ(valueOf(c.task, 80), QStringLiteral("Set elsewhere"));
+        }
+        EXPECT_EQ(valueOf(c.task, 81), QStringLiteral("South")) << "a value nobody typed in the tab";
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 2) << "the call went into its task";
+    }
     FreeCallProcessor();
 }
 

@@ -239,22 +239,64 @@ TEST_F(TaskReminders, ARemindersComesDueForItsResponsibleAlwaysAndForItsAuthorWh
 
 TEST_F(TaskReminders, SnoozingAndDismissingChangeOnlyTheUsersOwnReminderTimes)
 {
-    // both responsible and author of task 1: both times move
+    const QDateTime now = at("2030-05-10 10:15:00");
+    // both responsible and author of task 1, both due: both times move
     exec("update cm_Task set RecordCreator_id = 15, AlarmAuthorDateTime = '2030-05-10 10:00:00' where id = 1");
-    dmTask->SetTaskAlarm(1, SnoozeUntil(8, at("2030-05-10 10:15:00")));
+    dmTask->SetTaskAlarm(1, SnoozeUntil(8, now), now);
     EXPECT_EQ(stored(1, "AlarmDateTime"), QStringLiteral("2030-05-11 10:15"));
     EXPECT_EQ(stored(1, "AlarmAuthorDateTime"), QStringLiteral("2030-05-11 10:15"));
     // only the author of task 3: its responsible's time stays
     exec("update cm_Task set AlarmDateTime = '2030-05-10 09:00:00' where id = 3");
-    dmTask->SetTaskAlarm(3, at("2030-05-10 12:00:00"));
+    dmTask->SetTaskAlarm(3, at("2030-05-10 12:00:00"), now);
     EXPECT_EQ(stored(3, "AlarmAuthorDateTime"), QStringLiteral("2030-05-10 12:00"));
     EXPECT_EQ(stored(3, "AlarmDateTime"), QStringLiteral("2030-05-10 09:00"));
-    dmTask->SetTaskAlarm(1, QDateTime());
+    dmTask->SetTaskAlarm(1, QDateTime(), at("2030-05-11 10:15:00"));
     EXPECT_EQ(stored(1, "AlarmDateTime"), QStringLiteral("null"));
     EXPECT_EQ(stored(1, "AlarmAuthorDateTime"), QStringLiteral("null"));
     // another's task is not touched at all
-    dmTask->SetTaskAlarm(5, QDateTime());
+    dmTask->SetTaskAlarm(5, QDateTime(), now);
     EXPECT_EQ(stored(5, "AlarmDateTime"), QStringLiteral("2030-05-10 10:00"));
+    // a time still ahead is no reminder he had: his author's reminder of a
+    // task whose responsible's one is due, and the time of a due one that
+    // another user moved ahead meanwhile
+    exec("update cm_Task set RecordCreator_id = 15, AlarmAuthorDateTime = '2030-05-17 09:00:00' where id = 2");
+    dmTask->SetTaskAlarm(2, QDateTime(), at("2030-05-10 11:30:00"));
+    EXPECT_EQ(stored(2, "AlarmDateTime"), QStringLiteral("null"));
+    EXPECT_EQ(stored(2, "AlarmAuthorDateTime"), QStringLiteral("2030-05-17 09:00"));
+    exec("update cm_Task set AlarmDateTime = '2030-05-12 09:00:00' where id = 6");
+    dmTask->SetTaskAlarm(6, SnoozeUntil(0, now), now);
+    EXPECT_EQ(stored(6, "AlarmDateTime"), QStringLiteral("2030-05-12 09:00"));
+}
+
+// The reminder window on the clock, driven with the mouse: putting off and
+// switching off act on the reminders it shows, never on a time another user
+// moved ahead while it was open, nor on the user's other reminder of the
+// task that is not due yet.
+TEST_F(TaskReminders, TheWindowLeavesEveryTimeNotDue)
+{
+    exec("update cm_Task set AlarmDateTime = '2020-05-10 10:00:00' where AlarmDateTime is not null");
+    exec("update cm_Task set AlarmAuthorDateTime = '2020-05-10 09:00:00' where AlarmAuthorDateTime is not null");
+    const QString ahead = QDate::currentDate().addYears(1).toString(Qt::ISODate) + QStringLiteral(" 09:00");
+    // he is the author of task 2 as well, to be reminded as such next year
+    exec(QStringLiteral("update cm_Task set RecordCreator_id = 15, AlarmAuthorDateTime = '%1:00' where id = 2").arg(ahead));
+    QSignalSpy dueSpy(dmTask, &TdmTask::alarmsDue);
+    dmTask->tmrAlarmTimer();
+    ASSERT_EQ(dueSpy.count(), 1);
+    TfrmReminder::ShowReminders(dueSpy.at(0).at(0).toInt());
+    TfrmReminder* window = TfrmReminder::Instance();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // another user moves the reminder of task 1 ahead while the window shows it
+    exec(QStringLiteral("update cm_Task set AlarmDateTime = '%1:00' where id = 1").arg(ahead));
+
+    ASSERT_TRUE(window->grdData()->locateKey(QVariant(qint64(1))));
+    QTest::mouseClick(window->btnOK(), Qt::LeftButton); // put off
+    EXPECT_EQ(stored(1, "AlarmDateTime"), ahead);
+    ASSERT_TRUE(window->grdData()->locateKey(QVariant(qint64(2))));
+    QTest::mouseClick(window->btnCancel(), Qt::LeftButton); // switched off
+    EXPECT_EQ(stored(2, "AlarmDateTime"), QStringLiteral("null"));
+    EXPECT_EQ(stored(2, "AlarmAuthorDateTime"), ahead);
+    delete window;
 }
 
 TEST_F(TaskReminders, TheTickShowsTheWindowWhichSnoozesDismissesAndGoesAwayWhenNothingIsLeft)

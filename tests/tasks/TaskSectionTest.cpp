@@ -672,8 +672,8 @@ TEST_F(TaskSection, AListChangedElsewhereIsReadAgainWhenNextShown)
     synced.edit();
     synced.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Today v4 (server)"));
     synced.post();
-    // the reminder window dismisses its reminder
-    dmTask->SetTaskAlarm(1, QDateTime());
+    // the reminder window dismisses its reminder, once it is due
+    dmTask->SetTaskAlarm(1, QDateTime(), QDateTime(QDate(2030, 1, 1), QTime(10, 0)));
     EXPECT_TRUE(section->RefreshPending());
     EXPECT_EQ(listed(), QStringList({"Later", "Overdue", "Today"})) << "not read while hidden";
 
@@ -703,7 +703,7 @@ TEST_F(TaskSection, AListChangedElsewhereIsReadAgainWhenNextShown)
     section->RefreshTaskList();
     ASSERT_TRUE(section->LocateTask(1));
     ASSERT_FALSE(dmTask->cdTask().fieldByName(QStringLiteral("AlarmDateTime")).isNull());
-    dmTask->SetTaskAlarm(1, QDateTime());
+    dmTask->SetTaskAlarm(1, QDateTime(), QDateTime(QDate(2030, 1, 1), QTime(10, 0)));
     EXPECT_TRUE(QTest::qWaitFor(
         [] {
             return dmTask->cdTask().locate(QStringLiteral("ID"), 1)

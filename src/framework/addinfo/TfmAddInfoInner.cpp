@@ -584,6 +584,14 @@ void TfmAddInfoInner::GetValues(TAddInfoValues& Values) const
             Values.append(TAddInfoValue{m_fields[i].typeId, editorValue(i)});
 }
 
+void TfmAddInfoInner::GetChangedValues(TAddInfoValues& Values) const
+{
+    Values.clear();
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_editors[i] && (i >= m_shown.size() || editorValue(i) != m_shown[i]))
+            Values.append(TAddInfoValue{m_fields[i].typeId, editorValue(i)});
+}
+
 void TfmAddInfoInner::SetValues(const TAddInfoValues& Values)
 {
     const bool loading = m_loading;

@@ -100,6 +100,9 @@ public:
     const std::vector<TAddInfoRecord>& Fields() const { return m_names; }
     const std::vector<AddInfoField>& FieldRows() const { return m_fields; }
     void GetValues(TAddInfoValues& Values) const;
+    // Only the values the user changed of what the editors showed of the
+    // stored ones (or of their empty state, for a record not stored).
+    void GetChangedValues(TAddInfoValues& Values) const;
 
     // IAddInfoFrame
     void BuildFieldEditors() override;

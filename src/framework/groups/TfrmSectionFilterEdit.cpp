@@ -14,6 +14,7 @@
 #include "framework/groups/TSectionFilter.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/bindings/LineEditBinding.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
@@ -28,6 +29,15 @@
 #include <QRandomGenerator>
 
 namespace vcrm {
+
+namespace {
+
+// The sizes of the text columns of a definition the boxes edit.
+constexpr int kCodeSize = 50;
+constexpr int kDisplayNameSize = 255;
+constexpr int kFieldNameSize = 30;
+
+} // namespace
 
 TfrmSectionFilterEdit::TfrmSectionFilterEdit(TSectionFilter& Filter, QWidget* parent)
     : TfrmEditTemplate(parent)
@@ -50,9 +60,9 @@ void TfrmSectionFilterEdit::buildControls()
     m_cmbSectionID = new QComboBox(pnlControls());
     m_cmbSectionID->setObjectName(QStringLiteral("cmbSectionID"));
     m_edCode = line("edCode");
-    m_edCode->setMaxLength(50);
+    m_edCode->setMaxLength(kCodeSize);
     m_edDisplayName = line("edDisplayName");
-    m_edDisplayName->setMaxLength(255);
+    m_edDisplayName->setMaxLength(kDisplayNameSize);
     m_cmbSystemType = new QComboBox(pnlControls());
     m_cmbSystemType->setObjectName(QStringLiteral("cmbSystemType"));
     m_cmdDictionaryID = new QComboBox(pnlControls());
@@ -62,9 +72,9 @@ void TfrmSectionFilterEdit::buildControls()
     m_btnDictionary->setFixedWidth(m_btnDictionary->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
     m_btnDictionary->setAutoDefault(false);
     m_edKeyFieldName = line("edKeyFieldName");
-    m_edKeyFieldName->setMaxLength(30);
+    m_edKeyFieldName->setMaxLength(kFieldNameSize);
     m_edDisplayFieldName = line("edDisplayFieldName");
-    m_edDisplayFieldName->setMaxLength(30);
+    m_edDisplayFieldName->setMaxLength(kFieldNameSize);
     m_mmoFilterString = new QPlainTextEdit(pnlControls());
     m_mmoFilterString->setObjectName(QStringLiteral("mmoFilterString"));
     m_mmoCustomLookupSQL = new QPlainTextEdit(pnlControls());
@@ -204,14 +214,16 @@ void TfrmSectionFilterEdit::LoadFromFilter()
 {
     m_filling = true;
     SetSectionId(m_filter.Section_id);
-    m_edCode->setText(m_filter.Code);
-    m_edDisplayName->setText(m_filter.DisplayName);
+    // a longer text (a file's, or one an older version stored) is shown
+    // whole: the save refuses it rather than storing the beginning a box holds
+    SetWholeText(m_edCode, m_filter.Code, kCodeSize);
+    SetWholeText(m_edDisplayName, m_filter.DisplayName, kDisplayNameSize);
     SetSystemType(m_filter.SystemType);
     FillDictionaryList();
     SetDictionaryId(m_filter.Dictionary_id);
     m_mmoCustomLookupSQL->setPlainText(m_filter.CustomLookupSQL);
-    m_edKeyFieldName->setText(m_filter.KeyFieldName);
-    m_edDisplayFieldName->setText(m_filter.DisplayFieldName);
+    SetWholeText(m_edKeyFieldName, m_filter.KeyFieldName, kFieldNameSize);
+    SetWholeText(m_edDisplayFieldName, m_filter.DisplayFieldName, kFieldNameSize);
     m_mmoFilterString->setPlainText(m_filter.FilterString);
     m_filling = false;
     GenerateFilterString();

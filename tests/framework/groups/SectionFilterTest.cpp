@@ -291,6 +291,54 @@ TEST_F(SectionFilters, AFilterAddedCopiedOrLoadedIsStoredOnOkAndNothingOnCancel)
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 }
 
+// A definition read from a file with a caption longer than its column holds
+// is shown whole in the dialog: OK says so and stores nothing, rather than
+// the beginning of the caption the box could hold.
+TEST_F(SectionFilters, ALoadedCaptionLongerThanItsColumnIsShownWholeAndNotCut)
+{
+    login(5, true);
+    TdictSectionFilter list;
+    list.SetSectionId(10);
+    list.Refresh();
+    TSectionFilter loaded;
+    loaded.Section_id = 10;
+    loaded.Code = QStringLiteral("Long");
+    loaded.DisplayName = QString(300, u'w');
+    loaded.SystemType = 1;
+    loaded.FilterString = QStringLiteral("x #SIGNVALUE#");
+    const QString path = file("long.vfl");
+    loaded.SaveToFile(path);
+    MessageBoxRecorder boxes;
+    QString shown;
+    bool refused = false;
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* dialog = qobject_cast<TfrmSectionFilterEdit*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            shown = dialog->edDisplayName()->text();
+            QTest::mouseClick(dialog->edCode(), Qt::LeftButton);
+            QTest::keyClick(dialog->edCode(), Qt::Key_End);
+            QTest::keyClicks(dialog->edCode(), QStringLiteral("2"));
+            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+            refused = dialog->isVisible();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    });
+    timer->start();
+    EXPECT_FALSE(list.LoadFilterFromFile(path));
+    EXPECT_EQ(shown, loaded.DisplayName);
+    EXPECT_TRUE(refused) << "the dialog stays for the user to shorten the caption";
+    ASSERT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u'|').toStdString();
+    EXPECT_TRUE(boxes.texts().first().contains(QStringLiteral("300"))) << boxes.texts().first().toStdString();
+    EXPECT_EQ(count(QStringLiteral("cm_SectionFilter")), 0);
+}
+
 TEST_F(SectionFilters, ConfigureFiltersOpensNumber57NarrowedToTheSectionAndTheNarrowingGoesAfterwards)
 {
     exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
