@@ -86,12 +86,11 @@ protected:
     }
 };
 
-// Every box of every section that drops a list down, clicked with the
-// mouse once another user added a worker and a document type and deleted
-// others: the workers' and the types' boxes offer his new rows and not the
-// deleted ones, and the new worker, chosen with the mouse, is the one whose
-// tasks are shown. The users-and-groups list of a record's rights page
-// offers him too.
+// Another user adds a worker and a document type and deletes others. The
+// users-and-groups list of a record's rights page offers his worker; every
+// box of every section that drops a list down, clicked with the mouse, offers
+// his new rows and not the deleted ones, and the new worker, chosen with the
+// mouse, is the one whose tasks are shown.
 TEST_P(ListsOfOtherUsers, EveryListOfASectionOffersTheRowsAsStoredNow)
 {
     addWalkedRecords();
@@ -116,6 +115,24 @@ TEST_P(ListsOfOtherUsers, EveryListOfASectionOffersTheRowsAsStoredNow)
     exec(QStringLiteral("insert into cm_DocumentType (Name) values ('Added elsewhere type')"));
     exec(QStringLiteral("delete from cm_Contact where Name = 'Leaving worker'"));
     exec(QStringLiteral("delete from cm_DocumentType where Name = 'Leaving type'"));
+
+    // the users and groups a company's rights page gives rights to, first:
+    // the walk below reads them again
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(companies, QStringLiteral("Volga Ltd")); }));
+    TWebPageControl* details = sectionDetails(companies);
+    ASSERT_NE(details, nullptr);
+    for (int i = 0; i < details->pageCount() && pickedFrom.isEmpty(); ++i) {
+        details->setActivePage(details->page(i));
+        for (TfmRightsFrame* rights : details->page(i)->findChildren<TfmRightsFrame*>())
+            if (rights->btnAdd().isVisible() && rights->btnAdd().isEnabled())
+                QTest::mouseClick(&rights->btnAdd(), Qt::LeftButton);
+    }
+    ASSERT_EQ(pickedFrom.size(), 1) << "the rights page's Add opened no list";
+    EXPECT_TRUE(pickedFrom.first().contains(QLatin1String("Added elsewhere worker"))) << pickedFrom.first().toStdString();
+    EXPECT_FALSE(pickedFrom.first().contains(QLatin1String("Leaving worker")));
 
     QStringList offered, stale;
     for (const QString& button : sectionOpenerButtons()) {
@@ -152,22 +169,6 @@ TEST_P(ListsOfOtherUsers, EveryListOfASectionOffersTheRowsAsStoredNow)
     ASSERT_TRUE(chooseByMouse(tasks->edtContact(), QStringLiteral("Added elsewhere worker")));
     EXPECT_EQ(tasks->edtContact()->currentText(), QStringLiteral("Added elsewhere worker"));
 
-    // the users and groups a company's rights page gives rights to
-    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
-    auto* companies = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
-    ASSERT_NE(companies, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(companies, QStringLiteral("Volga Ltd")); }));
-    TWebPageControl* details = sectionDetails(companies);
-    ASSERT_NE(details, nullptr);
-    for (int i = 0; i < details->pageCount() && pickedFrom.isEmpty(); ++i) {
-        details->setActivePage(details->page(i));
-        for (TfmRightsFrame* rights : details->page(i)->findChildren<TfmRightsFrame*>())
-            if (rights->btnAdd().isVisible() && rights->btnAdd().isEnabled())
-                QTest::mouseClick(&rights->btnAdd(), Qt::LeftButton);
-    }
-    ASSERT_EQ(pickedFrom.size(), 1) << "the rights page's Add opened no list";
-    EXPECT_TRUE(pickedFrom.first().contains(QLatin1String("Added elsewhere worker"))) << pickedFrom.first().toStdString();
-    EXPECT_FALSE(pickedFrom.first().contains(QLatin1String("Leaving worker")));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
