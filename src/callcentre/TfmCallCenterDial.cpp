@@ -18,6 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -52,20 +53,6 @@ Connection& db()
     return dmConnection->ADOConnection();
 }
 
-// A phone list that reloads its items just before its drop-down opens.
-class TPhonePickList : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> beforePopup;
-    void showPopup() override
-    {
-        if (beforePopup)
-            beforePopup();
-        QComboBox::showPopup();
-    }
-};
-
 } // namespace
 
 TfmCallCenterDial::TfmCallCenterDial(TWebTabSheet* Sheet)
@@ -90,7 +77,7 @@ TfmCallCenterDial::TfmCallCenterDial(TWebTabSheet* Sheet)
         return r;
     };
     const auto phones = [&](const char* name) {
-        auto* list = new TPhonePickList(pnlControls);
+        auto* list = new RefillingComboBox(pnlControls); // read again before it drops down
         list->setObjectName(QString::fromLatin1(name));
         list->setMaxVisibleItems(10);
         grid->addWidget(list, row++, 0);
@@ -167,9 +154,9 @@ TfmCallCenterDial::TfmCallCenterDial(TWebTabSheet* Sheet)
             UpdateContents();
         });
     }
-    employeePhones->beforePopup = [this] { loadPhones(TDialSubjectType::dsEmployee); };
-    contactPhones->beforePopup = [this] { loadPhones(TDialSubjectType::dsContact); };
-    companyPhones->beforePopup = [this] { loadPhones(TDialSubjectType::dsCompany); };
+    employeePhones->setRefill([this] { loadPhones(TDialSubjectType::dsEmployee); });
+    contactPhones->setRefill([this] { loadPhones(TDialSubjectType::dsContact); });
+    companyPhones->setRefill([this] { loadPhones(TDialSubjectType::dsCompany); });
     const auto refresh = [this] {
         if (!m_updating)
             UpdateContents();

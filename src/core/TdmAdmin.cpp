@@ -145,6 +145,16 @@ void TdmAdmin::RefreshUserLists()
     }
 }
 
+void TdmAdmin::RereadUserLists()
+{
+    for (SqlQuery* list : {m_qrAdmUserAndGroup, m_qrAdmUser}) {
+        if (list->isActive() && list->state() != DataSet::State::Browse)
+            continue;
+        list->close();
+        list->open();
+    }
+}
+
 int TdmAdmin::GetRights(const QString& TableName, qint64 SubjId, qint64 ContactId) const
 {
     const QString t = CheckedRightsTable(TableName);

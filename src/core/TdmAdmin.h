@@ -49,6 +49,10 @@ public:
     void RegisterLookups();
     // Reopens each list when its source changed since (or when never opened).
     void RefreshUserLists();
+    // Reads both lists again as they are stored now, whatever changed: other
+    // users add and remove workers and groups, and a list the user is about
+    // to choose from offers theirs too. A list being edited is left as it is.
+    void RereadUserLists();
 
     // Level of ContactId on the record: his own rows and his groups' rows.
     // An administrator asking about himself gets kRightReadWrite unasked.

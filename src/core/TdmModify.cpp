@@ -251,6 +251,9 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
             // the row is gone: no window keeps showing it as if it were there
             DataSet.cancel();
             DataSet.refresh();
+            // nor counting it (a group tree): told once the window that
+            // wrote it is done, as its row may be theirs
+            RunWhenWindowFree(this, [this, TableName, id] { RecordGone(TableName, id); });
             throw RecordDeletedMeanwhile();
         }
         const int answer = askAboutConflict(TableName, besideChanged ? besideChanged->Conflict : conflict);

@@ -55,7 +55,7 @@ public:
     const TSQLParamList& LastParams() const { return m_listRule.LastParams(); }
     qint64 CurrentGroupId() const { return m_currentGroupId; }
 
-    TfmGroupsTemplate* Groups() const { return m_groups; }
+    TfmGroupsTemplate* Groups() const override { return m_groups; }
     TfmSectionFilterTemplate* FilterBox() const { return m_filter; }
     TWebTabSheet* tsStatistics() const { return m_tsStatistics; }
     TfmCompanyGraph* StatisticsFrame() const { return m_graph; }

@@ -58,7 +58,7 @@ public:
     const TSQLParamList& LastParams() const { return m_listRule.LastParams(); }
     qint64 CurrentGroupId() const { return m_currentGroupId; }
 
-    TfmGroupsTemplate* Groups() const { return m_groups; }
+    TfmGroupsTemplate* Groups() const override { return m_groups; }
     TfmSectionFilterTemplate* FilterBox() const { return m_filter; }
     TfmSectionReportsTemplate* ReportsFrame() const { return m_reports; }
     TWebTabSheet* tsStatistics() const { return m_tsStatistics; }

@@ -30,6 +30,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "products/TfmProductsIn.h"
 #include "platform/util/DateTimeUtil.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -136,7 +137,10 @@ void TfmDocument::buildFilterPanel()
     auto* content = new QWidget(m_pnlDocuments);
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(6, 4, 6, 4);
-    m_edDocumentType = new QComboBox(content);
+    auto* documentType = new RefillingComboBox(content);
+    // the types other users added or deleted since are offered as stored now
+    documentType->setRefill([this] { fillDocumentTypeItems(); });
+    m_edDocumentType = documentType;
     m_edDocumentType->setObjectName(QStringLiteral("edDocumentType"));
     m_edDocumentType->setMaxVisibleItems(15);
     m_chkPeriodEnabled = new QCheckBox(TranslateText(QStringLiteral("Period:")), content);
@@ -355,24 +359,37 @@ void TfmDocument::PeriodToEntered(const QDate& Date)
 void TfmDocument::FillDocumentTypes()
 {
     const int current = Data() ? GetDocumentType() : -1;
-    ++m_controlsUpdating;
-    {
-        const auto done = qScopeGuard([this] { --m_controlsUpdating; });
-        m_edDocumentType->clear();
-        m_edDocumentType->addItem(TranslateText(QStringLiteral("All documents")), -1);
-        if (dmDocuments) {
-            ClientDataSet& types = dmDocuments->cdDocumentType();
-            types.disableControls();
-            const auto enable = qScopeGuard([&types] { types.enableControls(); });
-            types.close();
-            types.open();
-            for (types.first(); !types.eof(); types.next())
-                m_edDocumentType->addItem(types.fieldByName(QStringLiteral("Name")).asString(),
-                                          int(types.fieldByName(QStringLiteral("id")).asInteger()));
-        }
-    }
+    fillDocumentTypeItems();
     if (Data())
         SetDocumentType(current);
+}
+
+void TfmDocument::fillDocumentTypeItems()
+{
+    ClientDataSet* types = dmDocuments ? &dmDocuments->cdDocumentType() : nullptr;
+    // the dictionary window editing the list meanwhile keeps the items
+    if (types && types->isActive() && types->state() != DataSet::State::Browse)
+        return;
+    if (types)
+        types->disableControls();
+    const auto enable = qScopeGuard([types] {
+        if (types)
+            types->enableControls();
+    });
+    if (types) { // read before the items go: a failed reading keeps them
+        types->close();
+        types->open();
+    }
+    ++m_controlsUpdating;
+    const auto done = qScopeGuard([this] { --m_controlsUpdating; });
+    m_edDocumentType->clear();
+    m_edDocumentType->addItem(TranslateText(QStringLiteral("All documents")), -1);
+    if (types)
+        for (types->first(); !types->eof(); types->next())
+            m_edDocumentType->addItem(types->fieldByName(QStringLiteral("Name")).asString(),
+                                      int(types->fieldByName(QStringLiteral("id")).asInteger()));
+    if (Data())
+        SetPickEditValue(m_edDocumentType, GetDocumentType());
 }
 
 void TfmDocument::UpdateFilterControls()

@@ -78,6 +78,8 @@ public:
     QString GetDefaultScript() const override;
 
 private:
+    // The items of the type box as stored now, on the type the list shows.
+    void fillDocumentTypeItems();
     void buildFilterPanel();
     std::vector<TDetailPageFactory> detailPages();
     template <class Setter>

@@ -103,7 +103,9 @@ TfmSectionData::TfmSectionData(QWidget* Owner, const QString& RegistryKey, int S
             if (!isVisible() && table.compare(GetSectionInfo().TableName, Qt::CaseInsensitive) == 0)
                 m_writtenWhileHidden = true;
         });
-        // a record of the list another user deleted: the list shows it no longer
+        // a record of the section another user deleted: the list shows it no
+        // longer, and the group tree counts it no longer (it may have left
+        // the list already)
         connect(dmModify, &TdmModify::recordGone, this, [this](const QString& table, qint64 id) {
             if (table.compare(GetSectionInfo().TableName, Qt::CaseInsensitive) != 0)
                 return;
@@ -112,8 +114,8 @@ TfmSectionData::TfmSectionData(QWidget* Owner, const QString& RegistryKey, int S
                 return;
             }
             if (m_initialized && m_cdData->isActive() && !m_cdData->isEditing()
-                && !m_cdData->lookup(QStringLiteral("id"), id, QStringLiteral("id")).isNull())
-                runCommand(this, [this] { Refresh(); });
+                && (GroupsFrame || !m_cdData->lookup(QStringLiteral("id"), id, QStringLiteral("id")).isNull()))
+                runCommand(this, [this] { RefreshData(); });
         });
     }
 }
@@ -124,7 +126,8 @@ void TfmSectionData::showEvent(QShowEvent* event)
     if (!m_writtenWhileHidden || !m_initialized || !m_cdData->isActive() || m_cdData->isEditing())
         return;
     m_writtenWhileHidden = false;
-    runCommand(this, [this] { Refresh(); });
+    // with the group tree: its counts follow what was written
+    runCommand(this, [this] { RefreshData(); });
 }
 
 TfmSectionData::~TfmSectionData()

@@ -91,7 +91,12 @@ void TfmSectionData::DoPrepareEditForm(TfrmSectionEditItemTemplate& Form)
 bool TfmSectionData::ShowEditForm(int Mode, bool ReadOnly, qint64& Id)
 {
     const std::unique_ptr<TfrmSectionEditItemTemplate> form = CreateEditForm();
-    PrepareEditForm(*form, Mode, Id, ReadOnly);
+    try {
+        PrepareEditForm(*form, Mode, Id, ReadOnly);
+    } catch (const RecordDeletedMeanwhile&) {
+        RefreshData(); // the user has been told: the list and its groups' counts follow
+        return false;
+    }
     if (form->ShowModal() != ModalResult::mrOk) {
         if (form->RecordDeleted())
             RefreshData(); // another user deleted it: the list no longer shows it

@@ -128,6 +128,12 @@ void TfrmSectionEditItemTemplate::Open(int Mode)
     if (Mode == emInsert || Mode == emCopy) {
         m_cdMainEdit->append();
         ApplyDefaults();
+    } else if (m_cdMainEdit->isEmpty()) {
+        // another user deleted the record after the list read it: no empty
+        // card is shown for it
+        m_recordDeleted = true;
+        ShowMessageDlg(TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0, mbOK);
+        throw RecordDeletedMeanwhile();
     } else {
         m_cdMainEdit->edit();
     }

@@ -52,6 +52,8 @@ public:
     virtual void SetSQL(const QString& Text);
     // Runs the statement and fills the local row: Mode 0 and 2 append a new
     // row with the default values, any other mode edits the record's row.
+    // A record no longer stored (another user deleted it) is said so, and
+    // RecordDeletedMeanwhile is thrown: the card is not to be shown.
     virtual void Open(int Mode);
     virtual void SetRecordId(qint64 Id);
     virtual void SetReadOnly(bool Value);

@@ -63,7 +63,7 @@ public:
     // up to date in its row, as far as the campaign follows them.
     void UpdateEventFigures(bool Coverage);
 
-    TfmGroupsTemplate* Groups() const { return m_groups; }
+    TfmGroupsTemplate* Groups() const override { return m_groups; }
     TfmSectionFilterTemplate* FilterBox() const { return m_filter; }
     TfrmMarketingEdit* Card() const;
     TfmEventAudience* AudiencePage() const;

@@ -177,8 +177,12 @@ void TDataSetFilterPage::Fill(const RowFilter& accept)
         UpdateButtons();
         return;
     }
+    // the list is the program's, read once; the rows other users added or
+    // deleted since are offered as stored now
     if (!DataSet->isActive())
         DataSet->open();
+    else if (DataSet->state() == vcrm::DataSet::State::Browse && DataSet->refreshRereads())
+        DataSet->refresh();
     m_available->clear();
     m_selected->clear();
     const int key = fieldIndex(*DataSet, KeyField);

@@ -13,6 +13,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldType.h"
+#include "platform/data/LookupReread.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
@@ -667,7 +668,8 @@ void TdmTask::grantParticipantRights(qint64 TaskId, qint64 ContactId)
         return;
     dmAdmin->RefreshUserLists();
     SqlQuery& users = dmAdmin->qrAdmUser();
-    if (!users.isActive() || !users.locate(QStringLiteral("ID"), QVariant(ContactId)))
+    // a worker another user added since the list was read is a user too
+    if (!locateRereading(users, QStringLiteral("ID"), QVariant(ContactId)))
         return; // not a user: no rights rows
     dmAdmin->GrantAtLeast(kTaskRights, TaskId, ContactId, settings.SetReadAccessAfterInsert,
                           settings.SetWriteAccessAfterInsert);

@@ -47,6 +47,7 @@
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
 #include "platform/widgets/DialogInProgress.h"
+#include "platform/widgets/RefillingComboBox.h"
 #include "tasks/TScheduleReportLink.h"
 #include "tasks/TaskCreation.h"
 #include "tasks/TaskScheduleRules.h"
@@ -534,7 +535,10 @@ void TfmTask::buildTopBar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(6, 2, 6, 2);
     m_contactLabel = new QLabel(tr_("Show tasks with participant:"), bar);
-    m_contact = new QComboBox(bar);
+    auto* contact = new RefillingComboBox(bar);
+    // workers other users added or deleted since are offered as stored now
+    contact->setRefill([this] { fillUsers(true); });
+    m_contact = contact;
     m_contact->setObjectName(QStringLiteral("edtContact"));
     m_contact->setMinimumWidth(220);
     m_allUsers = new QCheckBox(tr_("All users"), bar);
@@ -561,14 +565,19 @@ void TfmTask::buildTopBar()
     });
 }
 
-void TfmTask::fillUsers()
+void TfmTask::fillUsers(bool Reread)
 {
     const QVariant current = m_contact->currentData();
+    if (dmAdmin) {
+        if (Reread)
+            dmAdmin->RereadUserLists();
+        else
+            dmAdmin->RefreshUserLists();
+    }
     const QSignalBlocker block(m_contact);
     m_contact->clear();
     if (!dmAdmin)
         return;
-    dmAdmin->RefreshUserLists();
     SqlQuery& users = dmAdmin->qrAdmUser();
     if (!users.isActive())
         return;
@@ -762,7 +771,7 @@ void TfmTask::Start()
 {
     // the editor and the captions are set now: creation runs in the section
     installCreationHost();
-    fillUsers();
+    fillUsers(false);
     {
         const QSignalBlocker a(m_from);
         const QSignalBlocker b(m_to);

@@ -119,7 +119,9 @@ private:
     void datesChanged(QDateEdit* Changed);
     void updatePeriodPicker();
     void saveTaskOptions();
-    void fillUsers();
+    // The workers offered in the participant box; Reread reads them as stored
+    // now rather than as this program last read them.
+    void fillUsers(bool Reread);
     void statusLabelClick(qint64 StateId);
     void afterEditor(bool Posted, bool Copied);
     void installCreationHost();

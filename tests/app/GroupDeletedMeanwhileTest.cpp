@@ -27,18 +27,6 @@
 namespace vcrm::test {
 namespace {
 
-// Clicks the command of a popup menu named by its untranslated text.
-void chooseFromMenu(QMenu* menu, const char* command)
-{
-    for (QAction* action : menu->actions())
-        if (action->text() == TranslateText(QString::fromLatin1(command))) {
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-            return;
-        }
-    ADD_FAILURE() << "no " << command << " in the menu";
-    closePopupMenu(menu);
-}
-
 class GroupDeletedMeanwhile : public WalkedProgram
 {
 protected:

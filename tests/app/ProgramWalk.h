@@ -27,6 +27,7 @@
 #include "platform/filter/FilterBox.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/TreeList.h"
+#include "platform/i18n/TranslateText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -245,6 +246,18 @@ inline void openEveryDictionary()
         for (QAction* dictionary : group->actions())
             if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
                 dictionary->trigger();
+}
+
+// Clicks the command of a popup menu named by its untranslated text.
+inline void chooseFromMenu(QMenu* menu, const char* command)
+{
+    for (QAction* action : menu->actions())
+        if (action->text() == TranslateText(QString::fromLatin1(command))) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            return;
+        }
+    ADD_FAILURE() << "no " << command << " in the menu";
+    closePopupMenu(menu);
 }
 
 // The cell of a view, at any depth of its tree, that shows `text` in a

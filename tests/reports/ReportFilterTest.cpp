@@ -9,6 +9,7 @@
 #include "platform/data/Field.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/InterfaceLocale.h"
 #include "platform/i18n/TranslateText.h"
@@ -311,6 +312,37 @@ TEST_F(ReportFilter, DataPagesFollowTheSelectAllOptionAndMoveRows)
     orphan.Init();
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("DataSet not Assigned in TDataSetFilterPage.Init")});
     EXPECT_FALSE(orphan.btnAddAll()->isEnabled());
+}
+
+// The list a page offers is read once and kept; each time a filter dialog
+// fills the page it offers the rows another user added or deleted since.
+TEST_F(ReportFilter, ADataPageOffersTheRowsAsStoredNow)
+{
+    exec(QStringLiteral("create table flt_Country (id integer primary key, Name text)"));
+    exec(QStringLiteral("insert into flt_Country values (1, 'Latvia')"));
+    exec(QStringLiteral("insert into flt_Country values (2, 'Estonia')"));
+    SqlQuery stored(&db());
+    stored.setSql(QStringLiteral("select id as ID, Name from flt_Country order by Name"));
+    stored.open();
+    const auto offered = [&stored] {
+        TfrmReportFilter dialog;
+        auto* page = new TDataSetFilterPage(&dialog);
+        page->setPageControl(dialog.pcFilters());
+        page->FilterCaption = QStringLiteral("Country");
+        page->FieldSQLName = QStringLiteral("flt_Rows.Country_id #SIGN# #VALUE#");
+        page->DataSet = &stored;
+        page->Init();
+        QStringList names;
+        for (TFilterListBox* list : {page->lbAvailable(), page->lbSelected()})
+            for (int i = 0; i < list->count(); ++i)
+                names << list->item(i).Name;
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(offered(), (QStringList{QStringLiteral("Estonia"), QStringLiteral("Latvia")}));
+    exec(QStringLiteral("insert into flt_Country values (3, 'Finland')"));
+    exec(QStringLiteral("delete from flt_Country where id = 1"));
+    EXPECT_EQ(offered(), (QStringList{QStringLiteral("Estonia"), QStringLiteral("Finland")}));
 }
 
 TEST_F(ReportFilter, TypingSearchesTheList)

@@ -273,6 +273,19 @@ TEST_F(TaskFixture, ParticipantsGetRightsOnlyWhenTheyAreUsers)
     EXPECT_EQ(count("cm_ContactInTask", "Task_id = 1 and TaskRole_id = 1"), 4);
 }
 
+// The users are read once: a contact another user made a worker since is a
+// user all the same, and gets his rights as a participant.
+TEST_F(TaskFixture, AParticipantMadeAWorkerElsewhereSinceTheUsersWereReadGetsRights)
+{
+    task(1, "Talk", 1, 15, "2030-03-10 09:00:00", "2030-03-10 10:00:00");
+    SchemaInstaller::moveIdentitiesPastRows(db());
+    settings.SetReadAccessAfterInsert = true;
+    AddParticipant(1, 16, QVariant(1)); // the users are read
+    exec("update cm_Contact set IsWorker = 1 where id = 20");
+    AddParticipant(1, 20, QVariant(1));
+    EXPECT_EQ(rightsRows(QStringLiteral("cm_admTaskRight"), 1), (QStringList{"c16:1/0", "c20:1/0"}));
+}
+
 TEST_F(TaskFixture, AParticipantWhoseRightsFailIsNotSavedEither)
 {
     task(1, "Talk", 1, 15, "2030-03-10 09:00:00", "2030-03-10 10:00:00");

@@ -608,9 +608,11 @@ void RegisterLookupDictionaries()
             window->grdData()->setColumns(std::move(shown));
             return window;
         };
+        // the workers and groups other users added or deleted since are
+        // offered as stored now
         entry.BeforeRequest = refreshThenOpen([] {
             if (dmAdmin)
-                dmAdmin->RefreshUserLists();
+                dmAdmin->RereadUserLists();
         });
         RegisterDictionary(26, std::move(entry));
     }

@@ -14,6 +14,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
 #include "framework/TSectionScriptCaller.h"
+#include "framework/groups/TfmGroupsTemplate.h"
 #include "core/TdmAddInfo.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmModify.h"
@@ -386,8 +387,13 @@ void TfmInnerTemplate::HandleEvent(int Code, const QVariant&, QObject* Sender)
 {
     if (Code == seActionClicked)
         ExecuteAction(qobject_cast<TSectionAction*>(Sender));
-    else if (Code == seDataRefresh) // the list as stored now, as F5 reads it
+    else if (Code == seDataRefresh) { // the list as stored now, as F5 reads it
         RefreshKeepPosition();
+        // asked for by the tree when a record dropped onto it was gone: its
+        // counts are read again with the list
+        if (TfmGroupsTemplate* groups = Groups())
+            groups->Refresh();
+    }
 }
 
 void TfmInnerTemplate::ExecuteAction(TSectionAction* Action)
@@ -667,16 +673,24 @@ TDetailsPanel& TfmInnerTemplate::CreateDetailsPanel(int SectionId, std::vector<T
     connect(m_pcDetail, &TWebPageControl::buttonPopup, this, [this](const QPoint& at) {
         runCommand(this, [this, at] { m_detailsPanel->ShowMenu(at); });
     });
-    // the record of the pages that another user deleted, found by a page's
-    // dialog that saved a row of it: the list shows it no longer
+    // a record of the section that another user deleted, found so by a
+    // dialog that saved it or a row of it: the list shows it no longer, and
+    // the group tree counts it no longer (it may have left the list already)
     if (const QString table = FindSection(SectionId).TableName; dmModify && !table.isEmpty())
         connect(dmModify, &TdmModify::recordGone, this, [this, table](const QString& gone, qint64 id) {
             DataSet* data = m_grdData->dataSet();
             const QString key = m_grdData->keyField();
-            if (gone.compare(table, Qt::CaseInsensitive) == 0 && data && data->isActive()
-                && data->state() == DataSet::State::Browse && data->findField(key)
-                && !data->lookup(key, id, key).isNull())
-                runCommand(this, [this] { RefreshKeepPosition(); });
+            if (gone.compare(table, Qt::CaseInsensitive) != 0 || !data || !data->isActive()
+                || data->state() != DataSet::State::Browse)
+                return;
+            const bool listed = data->findField(key) && !data->lookup(key, id, key).isNull();
+            if (listed || Groups())
+                runCommand(this, [this, listed] {
+                    if (listed)
+                        RefreshKeepPosition();
+                    if (TfmGroupsTemplate* groups = Groups())
+                        groups->Refresh();
+                });
         });
     m_detailsPanel->AddPages(std::move(OwnPages));
     m_detailsPanel->SetFirstPage(FirstPage);

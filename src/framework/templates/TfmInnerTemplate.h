@@ -26,6 +26,7 @@ class TUnreadListNotice;
 class TSectionAction;
 class TSectionScriptCaller;
 class TWebStyleButton;
+class TfmGroupsTemplate;
 class TfmSectionActionsTemplate;
 
 // The older sections' record list: a data grid on dsMain with the button row
@@ -101,6 +102,9 @@ public:
     virtual void RecordChanged();
     virtual void UpdateButtons();
     virtual void RefreshKeepPosition();
+    // The section's group tree, whose counts follow the records that leave
+    // the list; null for a section without one.
+    virtual TfmGroupsTemplate* Groups() const { return nullptr; }
     virtual void EditScript();
     virtual void CreateActionsFrame(int SectionId);
     virtual void FreeActionsFrame();
