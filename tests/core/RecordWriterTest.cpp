@@ -2,17 +2,23 @@
 #include "CountryDataSet.h"
 #include "MessageBoxRecorder.h"
 
+#include "core/Sections.h"
 #include "core/TfrmChangeLogOptions.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/Transaction.h"
+#include "platform/grid/FieldCaption.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
 #include <gmock/gmock.h>
+
+#include <array>
 
 namespace vcrm::test {
 namespace {
@@ -332,6 +338,50 @@ TEST_F(RecordWriter, ARowReferringToADeletedRecordIsRefusedNamingWhatIsGone)
     cities.fieldByName(QStringLiteral("Country_id")).setValue(togo);
     cities.post();
     EXPECT_EQ(count(QStringLiteral("cm_City"), QStringLiteral("Country_id = %1").arg(togo)), 1);
+}
+
+// Every reference of the schema whose record another user deleted: the
+// refusal names it as the user calls it (the column's caption, the section,
+// the column's name in words), never by a table's or a column's own name.
+TEST_F(RecordWriter, EveryReferenceToADeletedRecordIsNamedInTheUsersWords)
+{
+    InitSections();
+    // the references as the program's schema spells them, table by table
+    QList<std::array<QString, 3>> references; // table, column, target
+    static const QRegularExpression table(QStringLiteral("CREATE TABLE\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression reference(QStringLiteral("^\\s*(\\w+)\\s[^\\n]*REFERENCES\\s+(\\w+)"),
+                                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    for (const QFileInfo& file : QDir(SourcePath(QStringLiteral("db"))).entryInfoList({QStringLiteral("*.sql")})) {
+        QFile sql(file.filePath());
+        ASSERT_TRUE(sql.open(QIODevice::ReadOnly)) << file.filePath().toStdString();
+        const QString text = QString::fromUtf8(sql.readAll());
+        for (const QString& block : text.split(QStringLiteral(";"))) {
+            const QRegularExpressionMatch created = table.match(block);
+            if (!created.hasMatch())
+                continue;
+            for (auto it = reference.globalMatch(block); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                references.append({created.captured(1), m.captured(1), m.captured(2)});
+            }
+        }
+    }
+    ASSERT_GT(references.size(), 100);
+    QStringList faults;
+    for (const auto& [from, column, target] : references) {
+        try {
+            WriteReferring(from, {{column, QVariant(qint64(987654321))}}, [] {
+                throw DatabaseError(DatabaseError::Kind::Reference, QStringLiteral("foreign key constraint failed"));
+            });
+            faults << from + u'.' + column + QStringLiteral(": not refused");
+        } catch (const ReferenceDeletedMeanwhile& gone) {
+            if (gone.Caption.isEmpty() || gone.Caption.compare(target, Qt::CaseInsensitive) == 0
+                || IsRawFieldName(gone.Caption) || gone.message().contains(target, Qt::CaseInsensitive))
+                faults << from + u'.' + column + QStringLiteral(": named ") + gone.Caption;
+        } catch (const std::exception& other) {
+            faults << from + u'.' + column + QStringLiteral(": ") + QString::fromUtf8(other.what());
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 TEST_F(RecordWriter, AFailedUpdateWritesNothingAndKeepsTheEdit)
