@@ -13,6 +13,7 @@
 #include "platform/util/AppPaths.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -341,11 +342,11 @@ TEST_F(RecordWriter, ARowReferringToADeletedRecordIsRefusedNamingWhatIsGone)
 }
 
 // Every reference of the schema whose record another user deleted: the
-// refusal names it as the user calls it (the column's caption, the section,
-// the column's name in words), never by a table's or a column's own name.
+// refusal names it as the user calls it, in his language (the column's
+// caption, the section, the column's name in words), never by a table's or
+// a column's own name.
 TEST_F(RecordWriter, EveryReferenceToADeletedRecordIsNamedInTheUsersWords)
 {
-    InitSections();
     // the references as the program's schema spells them, table by table
     QList<std::array<QString, 3>> references; // table, column, target
     static const QRegularExpression table(QStringLiteral("CREATE TABLE\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
@@ -366,21 +367,33 @@ TEST_F(RecordWriter, EveryReferenceToADeletedRecordIsNamedInTheUsersWords)
         }
     }
     ASSERT_GT(references.size(), 100);
+    QHash<QString, QString> inEnglish; // each reference's name in English
     QStringList faults;
-    for (const auto& [from, column, target] : references) {
-        try {
-            WriteReferring(from, {{column, QVariant(qint64(987654321))}}, [] {
-                throw DatabaseError(DatabaseError::Kind::Reference, QStringLiteral("foreign key constraint failed"));
-            });
-            faults << from + u'.' + column + QStringLiteral(": not refused");
-        } catch (const ReferenceDeletedMeanwhile& gone) {
-            if (gone.Caption.isEmpty() || gone.Caption.compare(target, Qt::CaseInsensitive) == 0
-                || IsRawFieldName(gone.Caption) || gone.message().contains(target, Qt::CaseInsensitive))
-                faults << from + u'.' + column + QStringLiteral(": named ") + gone.Caption;
-        } catch (const std::exception& other) {
-            faults << from + u'.' + column + QStringLiteral(": ") + QString::fromUtf8(other.what());
+    for (const Dictionary::Language language : {Dictionary::English, Dictionary::Russian}) {
+        Dictionary::instance().setLanguage(language);
+        InitSections(); // the sections' names in the language, as at start-up
+        for (const auto& [from, column, target] : references) {
+            const QString reference = from + u'.' + column;
+            const QString where = reference + (language == Dictionary::Russian ? QStringLiteral(" (ru)") : QString());
+            try {
+                WriteReferring(from, {{column, QVariant(qint64(987654321))}}, [] {
+                    throw DatabaseError(DatabaseError::Kind::Reference, QStringLiteral("foreign key constraint failed"));
+                });
+                faults << where + QStringLiteral(": not refused");
+            } catch (const ReferenceDeletedMeanwhile& gone) {
+                if (gone.Caption.isEmpty() || gone.Caption.compare(target, Qt::CaseInsensitive) == 0
+                    || IsRawFieldName(gone.Caption) || gone.message().contains(target, Qt::CaseInsensitive)
+                    || (language == Dictionary::Russian && gone.Caption == inEnglish.value(reference)))
+                    faults << where + QStringLiteral(": named ") + gone.Caption;
+                if (language == Dictionary::English)
+                    inEnglish.insert(reference, gone.Caption);
+            } catch (const std::exception& other) {
+                faults << where + QStringLiteral(": ") + QString::fromUtf8(other.what());
+            }
         }
     }
+    Dictionary::instance().setLanguage(Dictionary::English);
+    InitSections();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
