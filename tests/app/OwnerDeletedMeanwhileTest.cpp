@@ -551,6 +551,76 @@ TEST_P(OwnerDeletedMeanwhile, EveryDictionaryOpenedAgainNoLongerListsARowASaveFo
     EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
+// Every registered dictionary, as the Dictionaries menu and the windows open
+// it: another user deletes every row it lists, and the user reads the list
+// again with its Refresh button. The list is empty, and the buttons that act
+// on a row (edit, copy, delete) are off: there is no row left for them.
+TEST_P(OwnerDeletedMeanwhile, EveryDictionaryReadAgainAfterAnotherUserDeletedItsRowsOffersNothingToEdit)
+{
+    addEditedRecords();
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true; // the dictionaries' windows are kept for the next opening
+    driver.giveUpMs = 60000;
+    QStringList walked;
+    QStringList unplaced;
+    QStringList faults;
+    driver.onOther = [&](QWidget* window) {
+        auto* dictionary = qobject_cast<TdictTemplate*>(window);
+        DataSet* data = dictionary ? dictionary->MainDataSet() : nullptr;
+        const QString name = window->objectName();
+        if (!dictionary || !data || !data->isActive() || data->isEmpty() || !dictionary->btnEdit()->isEnabled()) {
+            if (dictionary)
+                unplaced << name + QStringLiteral(" (no row to edit)");
+            dismissWindow(window);
+            return;
+        }
+        // the rows of the list, each where it is stored, deleted by the other user
+        bool deleted = true;
+        QString error;
+        for (data->first(); !data->eof() && deleted; data->next()) {
+            const StoredRow stored = storedRowOf(m_db.connection().database(), *data);
+            const bool own = stored.id == m_adminId
+                             && !stored.tables.filter(QStringLiteral("cm_Contact"), Qt::CaseInsensitive).isEmpty();
+            deleted = stored.tables.size() == 1 && !own && deleteElsewhere(stored.tables.first(), stored.id, error);
+        }
+        if (!deleted) {
+            unplaced << name + QStringLiteral(" (") + error + u')';
+            dismissWindow(window);
+            return;
+        }
+        QTest::mouseClick(dictionary->btnRefresh(), Qt::LeftButton);
+        if (!data->isActive() || !data->isEmpty()) {
+            unplaced << name + QStringLiteral(" (rows left after the refresh)");
+        } else {
+            walked << name;
+            for (QAbstractButton* button : {static_cast<QAbstractButton*>(dictionary->btnEdit()),
+                                            static_cast<QAbstractButton*>(dictionary->btnCopy()),
+                                            static_cast<QAbstractButton*>(dictionary->btnDelete())})
+                if (button->isEnabled())
+                    faults << name + QStringLiteral(": ") + button->objectName() + QStringLiteral(" on an empty list");
+        }
+        dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    for (const int code : RegisteredDictionaries()) {
+        const TDictionaryEntry* entry = FindDictionary(code);
+        if (!entry || entry->Modeless)
+            continue;
+        try {
+            BrowseDictionary(code, false);
+        } catch (const std::exception&) {
+            // a dictionary that opens only from its own window (the values
+            // of a user dictionary)
+        }
+    }
+    std::cout << "walked: " << walked.join(u' ').toStdString() << "\nnot walked: " << unplaced.join(u' ').toStdString()
+              << std::endl;
+    EXPECT_GE(walked.size(), 10) << walked.join(u' ').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, OwnerDeletedMeanwhile, ::testing::Values(int(Dictionary::English)),
                          [](const ::testing::TestParamInfo<int>&) { return std::string("English"); });
 

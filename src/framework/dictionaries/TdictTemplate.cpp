@@ -531,6 +531,9 @@ void TdictTemplate::refreshList()
         UpdateButtons();
         throw;
     }
+    // the rows read now are the ones the buttons act on (none left, or the
+    // first of an empty list)
+    UpdateButtons();
 }
 
 // --- handlers ----------------------------------------------------------------
