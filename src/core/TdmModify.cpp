@@ -16,6 +16,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Transaction.h"
+#include "platform/grid/FieldCaption.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
@@ -702,10 +703,11 @@ std::optional<ReferenceDeletedMeanwhile> TdmModify::missingReference(Connection&
         if (!row.isEmpty())
             continue;
         // what the user calls it: the column's name in his language, else
-        // the section the table holds, else the table
+        // the section the table holds, else the column's name in words; a
+        // table's own name means nothing to him
         QString caption = TranslateText(name);
         if (caption == name) {
-            caption = target;
+            caption = FieldCaption(name);
             for (const TSectionInfo& section : Sections)
                 if (section.TableName.compare(target, Qt::CaseInsensitive) == 0 && !section.Caption.isEmpty())
                     caption = section.Caption;

@@ -10,6 +10,7 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/grid/TreeList.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/Colors.h"
 #include "sales/TdmSales.h"
 
@@ -64,6 +65,13 @@ void TfrmInterestFrameEdit::takeFocusedGroup()
         return;
     data->fieldByName(QStringLiteral("ProductGroup_id")).setValue(m_tree->valueAt(row, QStringLiteral("ID")));
     data->fieldByName(QStringLiteral("ProductGroupName")).setValue(m_tree->valueAt(row, QStringLiteral("Name")));
+}
+
+QString TfrmInterestFrameEdit::ChosenFieldCaption(const QString& FieldName) const
+{
+    if (FieldName.compare(QLatin1String("ProductGroup_id"), Qt::CaseInsensitive) == 0)
+        return TranslateText(QStringLiteral("Product group"));
+    return TfrmEditTemplate::ChosenFieldCaption(FieldName);
 }
 
 void TfrmInterestFrameEdit::FormShow()

@@ -22,6 +22,9 @@ public:
     QDateTimeEdit* edtStartDate() const { return m_start; }
     QDateTimeEdit* edtCloseDate() const { return m_close; }
 
+    // The product group, chosen in the tree.
+    QString ChosenFieldCaption(const QString& FieldName) const override;
+
 protected:
     void FormShow() override;
     void btnOKClick() override;

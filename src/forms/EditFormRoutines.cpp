@@ -236,6 +236,12 @@ bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, QWi
                            field ? RequiredFieldCaption(*field, Data, &Form) : Gone.Caption));
         return false;
     }
+    if (const auto* dialog = qobject_cast<const TfrmEditTemplate*>(&Form)) {
+        if (const QString chosen = dialog->ChosenFieldCaption(Gone.Column); !chosen.isEmpty()) {
+            warn(TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile"), chosen));
+            return false;
+        }
+    }
     warn(TranslateText(QStringLiteral("msgOwnerDeletedMeanwhile"), Gone.Caption));
     // nothing of it is kept: the row cannot be saved anywhere
     cancelPending(Data);

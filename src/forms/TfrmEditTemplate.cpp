@@ -276,6 +276,11 @@ void TfrmEditTemplate::ControlChange(QWidget* Sender)
 
 // ---- focus ----
 
+QString TfrmEditTemplate::ChosenFieldCaption(const QString&) const
+{
+    return {};
+}
+
 void TfrmEditTemplate::FocusField(const QString& FieldName)
 {
     FindFocusControl(this, FieldName);

@@ -92,6 +92,12 @@ public:
     int ModalResult() const { return m_modalResult; }
     void SetModalResult(int result) { m_modalResult = result; }
 
+    // What the user calls a column of the row that he chooses through a
+    // control of the dialog's own, which no field binding names (a folder
+    // picked from a list of actions); empty for any other column. A value so
+    // chosen that another user deleted is his to choose again.
+    virtual QString ChosenFieldCaption(const QString& FieldName) const;
+
     // Puts the cursor into the editor of FieldName when the dialog shows.
     virtual void FocusField(const QString& FieldName);
     virtual void FindFocusControl(QObject* Owner, const QString& FieldName);

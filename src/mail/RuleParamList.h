@@ -22,6 +22,8 @@ public:
 
     void addItem(int code, const QString& text, bool checkable);
     QString value(int code) const;
+    // The item's own words ("Move message into group").
+    QString text(int code) const { return m_items.value(code).text; }
     void setValue(int code, const QString& value);
     bool isChecked(int code) const;
     void setChecked(int code, bool checked);

@@ -283,6 +283,21 @@ void TfrmEmailRulesEdit::ConditionClick(int code)
         m_rbFilteredMessages->setChecked(true);
 }
 
+QString TfrmEmailRulesEdit::ChosenFieldCaption(const QString& FieldName) const
+{
+    // the folder, the template and the account are picked in the lists of
+    // actions and conditions
+    const std::pair<const char*, std::pair<RuleParamList*, int>> chosen[] = {
+        {"folder_id", {m_edtActions, RuleItem::MoveToGroup}},
+        {"template_id", {m_edtActions, RuleItem::ReplyWithTemplate}},
+        {"account_id", {m_edtConditions, RuleItem::Account}},
+    };
+    for (const auto& [column, item] : chosen)
+        if (FieldName.compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
+            return item.first->text(item.second);
+    return TfrmEditTemplate::ChosenFieldCaption(FieldName);
+}
+
 void TfrmEmailRulesEdit::ActionClick(int code)
 {
     if (code == RuleItem::MoveToGroup) {

@@ -67,6 +67,7 @@ public:
     // The values and ticks shown now.
     TRuleParams Params() const;
     void done(int result) override;
+    QString ChosenFieldCaption(const QString& FieldName) const override;
 
     // What clicking a condition's or an action's parameter does.
     void ConditionClick(int code);

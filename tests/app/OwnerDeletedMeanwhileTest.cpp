@@ -13,7 +13,11 @@
 
 #include "core/Sections.h"
 #include "core/TMessageFormEx.h"
+#include "core/TdmModify.h"
 #include "documents/TfrmSelectDocuments.h"
+#include "framework/addinfo/CustomDictionaries.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "framework/dictionaries/TdictTemplate.h"
 #include "forms/TfrmEditTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -25,14 +29,18 @@
 #include "products/TfrmSelectProducts.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTreeView>
 
 #include <iostream>
+#include <optional>
 
 namespace vcrm::test {
 namespace {
@@ -390,6 +398,231 @@ TEST_P(OwnerDeletedMeanwhile, ALinkToARecordAnotherUserDeletedIsSaidGoneAndNotSt
     const QStringList changes = differences(before, everyRow());
     EXPECT_TRUE(changes.isEmpty()) << changes.join(u'\n').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !listShows(*sectionList(documents), offer); }));
+}
+
+// A value of a user dictionary: the administrator opens the user
+// dictionaries from the Dictionaries menu, the values of one, and adds a
+// value while another user deletes that dictionary. He is told, in words,
+// what the value belonged to, nothing is stored, and the user dictionaries,
+// opened again, no longer list it.
+TEST_P(OwnerDeletedMeanwhile, AValueOfAUserDictionaryAnotherUserDeletedIsSaidInWordsAndTheDictionaryIsListedNoLonger)
+{
+    exec(QStringLiteral("insert into cm_CustomDictionary (Name) values ('Sizes')"));
+    exec(QStringLiteral("insert into cm_CustomDictionary (Name) values ('Colours')"));
+    const qint64 sizes = count(QStringLiteral("select id from cm_CustomDictionary where Name = 'Sizes'"));
+    const QString ownerGone = TranslateText(QStringLiteral("msgOwnerDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true; // the dictionaries' windows are kept for the next opening
+    driver.giveUpMs = 60000;
+    int openings = 0;
+    bool typed = false;
+    bool listedAgain = true;
+    QMap<QString, QStringList> before;
+    QStringList said;
+    driver.onOther = [&](QWidget* window) {
+        if (auto* dictionaries = qobject_cast<TdictCustom*>(window)) {
+            QTreeView* list = dictionaries->grdData()->view();
+            if (++openings == 1) {
+                const QModelIndex row = cellAnywhere(*list, QStringLiteral("Sizes"));
+                EXPECT_TRUE(row.isValid()) << "the dictionary is not listed";
+                if (row.isValid()) {
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+                    QTest::mouseClick(dictionaries->btnValues(), Qt::LeftButton);
+                }
+            } else {
+                listedAgain = cellAnywhere(*list, QStringLiteral("Sizes")).isValid();
+            }
+        } else if (auto* values = qobject_cast<TdictTemplate*>(window)) {
+            QTest::mouseClick(values->btnNew(), Qt::LeftButton);
+        } else if (auto* dialog = qobject_cast<TfrmEditTemplate*>(window)) {
+            auto* value = dialog->findChild<QLineEdit*>();
+            EXPECT_NE(value, nullptr);
+            if (value) {
+                QTest::mouseClick(value, Qt::LeftButton);
+                QTest::keyClicks(value, QStringLiteral("XL"));
+                typed = true;
+            }
+            QString error;
+            EXPECT_TRUE(deleteElsewhere(QStringLiteral("cm_CustomDictionary"), sizes, error)) << error.toStdString();
+            before = everyRow();
+            const qsizetype shown = driver.messages.size();
+            QPointer<TfrmEditTemplate> alive(dialog);
+            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+            said = driver.messages.mid(shown);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->isVisible(); })) << "the dialog stays open";
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    auto* userDictionaries = frmMain->findChild<QAction*>(QStringLiteral("User directories"));
+    ASSERT_NE(userDictionaries, nullptr);
+    QSignalSpy told(dmModify, &TdmModify::recordGone);
+    userDictionaries->trigger();
+    ASSERT_TRUE(typed);
+    ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+    EXPECT_TRUE(said.first().startsWith(ownerGone)) << said.first().toStdString();
+    EXPECT_FALSE(said.first().contains(QLatin1String("cm_"), Qt::CaseInsensitive)) << said.first().toStdString();
+    EXPECT_TRUE(differences(before, everyRow()).isEmpty()) << differences(before, everyRow()).join(u'\n').toStdString();
+    // the program's lists hear of the deleted dictionary once its windows are closed
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }));
+    userDictionaries->trigger();
+    EXPECT_EQ(openings, 2);
+    EXPECT_FALSE(listedAgain) << "the user dictionaries still list the deleted one";
+    EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every registered dictionary, as the Dictionaries menu and the windows open
+// it: another user deletes a row it listed and, once a save of the user's
+// found that row gone, the dictionary opened again lists it no longer.
+TEST_P(OwnerDeletedMeanwhile, EveryDictionaryOpenedAgainNoLongerListsARowASaveFoundDeleted)
+{
+    addEditedRecords();
+    // a row in dictionaries of names a new database leaves empty, its id
+    // of its own, so that the row is found in its table
+    int walkedId = 900;
+    for (const char* table : {"cm_Region", "cm_Department", "cm_Position", "cm_SaleRole", "cm_TaskRole", "cm_CompanyType",
+                              "cm_LoyaltyType", "cm_ActivityType", "cm_CustomDictionary", "cm_EventState", "cm_EventRole"})
+        tryExec(QStringLiteral("insert into %1 (id, Name) values (%2, 'Walked')").arg(QLatin1String(table)).arg(++walkedId));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true; // the dictionaries' windows are kept for the next opening
+    driver.giveUpMs = 60000;
+    struct Gone
+    {
+        QString table;
+        qint64 id = 0;
+    };
+    std::optional<Gone> gone; // the row deleted at the dictionary's first opening
+    bool reopened = false;
+    bool listed = false;
+    QStringList unplaced;
+    QString name;
+    driver.onOther = [&](QWidget* window) {
+        auto* dictionary = qobject_cast<TdictTemplate*>(window);
+        const DataSet* data = dictionary ? dictionary->MainDataSet() : nullptr;
+        if (dictionary && data && !gone && !reopened) {
+            name = dictionary->objectName();
+            // the row the list shows first, but the user's own card
+            const StoredRow stored = storedRowOf(m_db.connection().database(), *data);
+            QString error;
+            const bool own = stored.id == m_adminId && !stored.tables.filter(QStringLiteral("cm_Contact"), Qt::CaseInsensitive).isEmpty();
+            if (stored.tables.size() != 1 || own)
+                unplaced << name + QStringLiteral(" (its row in ") + stored.tables.join(u',') + u')';
+            else if (!deleteElsewhere(stored.tables.first(), stored.id, error))
+                unplaced << name + QStringLiteral(" (") + error + u')';
+            else
+                gone = Gone{stored.tables.first(), stored.id};
+        } else if (dictionary && data && gone && reopened) {
+            const QString key = dictionary->grdData()->keyField();
+            listed = data->isActive() && !data->lookup(key, gone->id, key).isNull();
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    QStringList walked;
+    QStringList faults;
+    for (const int code : RegisteredDictionaries()) {
+        const TDictionaryEntry* entry = FindDictionary(code);
+        if (!entry || entry->Modeless)
+            continue;
+        gone.reset();
+        reopened = false;
+        listed = false;
+        try {
+            BrowseDictionary(code, false);
+            if (!gone)
+                continue;
+            // what the writer tells once a save met the row gone
+            dmModify->RecordGone(gone->table, gone->id);
+            reopened = true;
+            BrowseDictionary(code, false);
+        } catch (const std::exception&) {
+            // a dictionary that opens only from its own window (the values
+            // of a user dictionary)
+            continue;
+        }
+        walked << name;
+        if (listed)
+            faults << name + QStringLiteral(" still lists its deleted row of ") + gone->table;
+    }
+    std::cout << "walked: " << walked.join(u' ').toStdString() << "\nnot walked: " << unplaced.join(u' ').toStdString()
+              << std::endl;
+    EXPECT_GE(walked.size(), 30) << walked.join(u' ').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every registered dictionary, as the Dictionaries menu and the windows open
+// it: another user deletes every row it lists, and the user reads the list
+// again with its Refresh button. The list is empty, and the buttons that act
+// on a row (edit, copy, delete) are off: there is no row left for them.
+TEST_P(OwnerDeletedMeanwhile, EveryDictionaryReadAgainAfterAnotherUserDeletedItsRowsOffersNothingToEdit)
+{
+    addEditedRecords();
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true; // the dictionaries' windows are kept for the next opening
+    driver.giveUpMs = 60000;
+    QStringList walked;
+    QStringList unplaced;
+    QStringList faults;
+    driver.onOther = [&](QWidget* window) {
+        auto* dictionary = qobject_cast<TdictTemplate*>(window);
+        DataSet* data = dictionary ? dictionary->MainDataSet() : nullptr;
+        const QString name = window->objectName();
+        if (!dictionary || !data || !data->isActive() || data->isEmpty() || !dictionary->btnEdit()->isEnabled()) {
+            if (dictionary)
+                unplaced << name + QStringLiteral(" (no row to edit)");
+            dismissWindow(window);
+            return;
+        }
+        // the rows of the list, each where it is stored, deleted by the other user
+        bool deleted = true;
+        QString error;
+        for (data->first(); !data->eof() && deleted; data->next()) {
+            const StoredRow stored = storedRowOf(m_db.connection().database(), *data);
+            const bool own = stored.id == m_adminId
+                             && !stored.tables.filter(QStringLiteral("cm_Contact"), Qt::CaseInsensitive).isEmpty();
+            deleted = stored.tables.size() == 1 && !own && deleteElsewhere(stored.tables.first(), stored.id, error);
+        }
+        if (!deleted) {
+            unplaced << name + QStringLiteral(" (") + error + u')';
+            dismissWindow(window);
+            return;
+        }
+        QTest::mouseClick(dictionary->btnRefresh(), Qt::LeftButton);
+        if (!data->isActive() || !data->isEmpty()) {
+            unplaced << name + QStringLiteral(" (rows left after the refresh)");
+        } else {
+            walked << name;
+            for (QAbstractButton* button : {static_cast<QAbstractButton*>(dictionary->btnEdit()),
+                                            static_cast<QAbstractButton*>(dictionary->btnCopy()),
+                                            static_cast<QAbstractButton*>(dictionary->btnDelete())})
+                if (button->isEnabled())
+                    faults << name + QStringLiteral(": ") + button->objectName() + QStringLiteral(" on an empty list");
+        }
+        dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    for (const int code : RegisteredDictionaries()) {
+        const TDictionaryEntry* entry = FindDictionary(code);
+        if (!entry || entry->Modeless)
+            continue;
+        try {
+            BrowseDictionary(code, false);
+        } catch (const std::exception&) {
+            // a dictionary that opens only from its own window (the values
+            // of a user dictionary)
+        }
+    }
+    std::cout << "walked: " << walked.join(u' ').toStdString() << "\nnot walked: " << unplaced.join(u' ').toStdString()
+              << std::endl;
+    EXPECT_GE(walked.size(), 10) << walked.join(u' ').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
 // Every add button of every products page of the sections: the user picks

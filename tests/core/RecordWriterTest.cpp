@@ -2,17 +2,24 @@
 #include "CountryDataSet.h"
 #include "MessageBoxRecorder.h"
 
+#include "core/Sections.h"
 #include "core/TfrmChangeLogOptions.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/Transaction.h"
+#include "platform/grid/FieldCaption.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 
+#include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QRegularExpression>
 
 #include <gmock/gmock.h>
+
+#include <array>
 
 namespace vcrm::test {
 namespace {
@@ -332,6 +339,62 @@ TEST_F(RecordWriter, ARowReferringToADeletedRecordIsRefusedNamingWhatIsGone)
     cities.fieldByName(QStringLiteral("Country_id")).setValue(togo);
     cities.post();
     EXPECT_EQ(count(QStringLiteral("cm_City"), QStringLiteral("Country_id = %1").arg(togo)), 1);
+}
+
+// Every reference of the schema whose record another user deleted: the
+// refusal names it as the user calls it, in his language (the column's
+// caption, the section, the column's name in words), never by a table's or
+// a column's own name.
+TEST_F(RecordWriter, EveryReferenceToADeletedRecordIsNamedInTheUsersWords)
+{
+    // the references as the program's schema spells them, table by table
+    QList<std::array<QString, 3>> references; // table, column, target
+    static const QRegularExpression table(QStringLiteral("CREATE TABLE\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression reference(QStringLiteral("^\\s*(\\w+)\\s[^\\n]*REFERENCES\\s+(\\w+)"),
+                                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    for (const QFileInfo& file : QDir(SourcePath(QStringLiteral("db"))).entryInfoList({QStringLiteral("*.sql")})) {
+        QFile sql(file.filePath());
+        ASSERT_TRUE(sql.open(QIODevice::ReadOnly)) << file.filePath().toStdString();
+        const QString text = QString::fromUtf8(sql.readAll());
+        for (const QString& block : text.split(QStringLiteral(";"))) {
+            const QRegularExpressionMatch created = table.match(block);
+            if (!created.hasMatch())
+                continue;
+            for (auto it = reference.globalMatch(block); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                references.append({created.captured(1), m.captured(1), m.captured(2)});
+            }
+        }
+    }
+    ASSERT_GT(references.size(), 100);
+    QHash<QString, QString> inEnglish; // each reference's name in English
+    QStringList faults;
+    for (const Dictionary::Language language : {Dictionary::English, Dictionary::Russian}) {
+        Dictionary::instance().setLanguage(language);
+        InitSections(); // the sections' names in the language, as at start-up
+        for (const auto& [from, column, target] : references) {
+            const QString reference = from + u'.' + column;
+            const QString where = reference + (language == Dictionary::Russian ? QStringLiteral(" (ru)") : QString());
+            try {
+                WriteReferring(from, {{column, QVariant(qint64(987654321))}}, [] {
+                    throw DatabaseError(DatabaseError::Kind::Reference, QStringLiteral("foreign key constraint failed"));
+                });
+                faults << where + QStringLiteral(": not refused");
+            } catch (const ReferenceDeletedMeanwhile& gone) {
+                if (gone.Caption.isEmpty() || gone.Caption.compare(target, Qt::CaseInsensitive) == 0
+                    || IsRawFieldName(gone.Caption) || gone.message().contains(target, Qt::CaseInsensitive)
+                    || (language == Dictionary::Russian && gone.Caption == inEnglish.value(reference)))
+                    faults << where + QStringLiteral(": named ") + gone.Caption;
+                if (language == Dictionary::English)
+                    inEnglish.insert(reference, gone.Caption);
+            } catch (const std::exception& other) {
+                faults << where + QStringLiteral(": ") + QString::fromUtf8(other.what());
+            }
+        }
+    }
+    Dictionary::instance().setLanguage(Dictionary::English);
+    InitSections();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 TEST_F(RecordWriter, AFailedUpdateWritesNothingAndKeepsTheEdit)

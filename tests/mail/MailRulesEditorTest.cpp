@@ -560,6 +560,60 @@ TEST_F(MailRulesEditor, ADetailAnotherUserChangedMeanwhileStaysWhenTheUserChange
     }
 }
 
+// A folder, a template or an account chosen in a new rule that another user
+// deletes before OK: the user is told which value is gone, nothing is stored,
+// and the editor stays open with what he typed, for another choice.
+TEST_F(MailRulesEditor, AChosenValueAnotherUserDeletedIsSaidAndTheEditorStaysOpen)
+{
+    const struct
+    {
+        const char* name;
+        const char* table;
+        qint64 id;
+        std::function<void(TfrmEmailRulesEdit&, qint64)> choose;
+    } cases[] = {
+        // the account of a condition, with an action that stays
+        {"an account", "cm_MailAccount", account,
+         [this](TfrmEmailRulesEdit& e, qint64 id) {
+             pick(e.edtConditions(), RuleItem::Account, id);
+             pickGroup(e, folder);
+         }},
+        {"a folder", "cm_MailGroup", folder, [](TfrmEmailRulesEdit& e, qint64 id) { pickGroup(e, id); }},
+        {"a template", "cm_MailMessageTemplate", templ,
+         [](TfrmEmailRulesEdit& e, qint64 id) { pick(e.edtActions(), RuleItem::ReplyWithTemplate, id); }},
+    };
+    const QString chosenGone =
+        TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+    Connection other; // another workstation on the same database
+    other.open(m_db.connectionString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = c.id;
+        const int rules = count(QStringLiteral("cm_MailRule"));
+        bool open = false;
+        QStringList said;
+        inRules([&](TdictEmailRules& window, TfrmEmailRulesEdit& e) {
+            inEditor(window, window.btnNew(), e, [&] {
+                QTest::keyClicks(e.edtName(), QStringLiteral("Bills"));
+                c.choose(e, id);
+                other.execute(QStringLiteral("delete from %1 where id = %2").arg(QLatin1String(c.table)).arg(id));
+                const qsizetype before = boxes.texts().size();
+                QTest::mouseClick(e.btnOK(), Qt::LeftButton);
+                said = boxes.texts().mid(before);
+                open = e.isVisible();
+                if (open) {
+                    EXPECT_EQ(e.edtName()->text(), QStringLiteral("Bills"));
+                }
+            });
+        });
+        ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+        EXPECT_TRUE(said.first().startsWith(chosenGone)) << said.first().toUtf8().constData();
+        EXPECT_FALSE(said.first().contains(QLatin1String("_id"))) << said.first().toUtf8().constData();
+        EXPECT_TRUE(open) << "the editor closed and took what was typed";
+        EXPECT_EQ(count(QStringLiteral("cm_MailRule")), rules);
+    }
+}
+
 // A rule made in the editor is what the next receive run applies: the
 // invoice is filed into the rule's group, the dropped message is fetched,
 // registered and not stored, the rest goes to the Inbox.

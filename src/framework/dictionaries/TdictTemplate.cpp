@@ -12,6 +12,7 @@
 #include "core/services/IMainWindow.h"
 #include "core/SystemSettings.h"
 #include "core/TdmAddInfo.h"
+#include "core/TdmModify.h"
 #include "forms/TfrmEditTemplate.h"
 #include "forms/menus/dxGridMenus.h"
 #include "framework/templates/SectionTemplateTools.h"
@@ -40,6 +41,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vcrm {
 
@@ -229,6 +232,22 @@ void TdictTemplate::connectCommands()
     });
     m_grdData->installEventFilter(this);
     m_grdData->view()->installEventFilter(this);
+    // a row of the list that a save found deleted by another user: the list
+    // shows it no longer, now or when the window opens again (a list whose
+    // row of another table merely shares the id is read once more, unchanged)
+    if (dmModify)
+        connect(dmModify, &TdmModify::recordGone, this, [this](const QString&, qint64 id) {
+            const DataSet* data = m_grdData->dataSet();
+            const QString key = m_grdData->keyField();
+            if (!data || !data->isActive() || !data->findField(key) || data->lookup(key, id, key).isNull())
+                return;
+            if (!isVisible()) {
+                m_goneWhileHidden = true;
+                return;
+            }
+            if (data->state() == DataSet::State::Browse)
+                runCommand(this, [this] { refreshList(); });
+        });
 }
 
 DataSet* TdictTemplate::MainDataSet() const
@@ -357,7 +376,11 @@ void TdictTemplate::showEvent(QShowEvent* event)
     // the show step runs before the window is modal: the windows behind
     // take no input meanwhile
     const DialogInProgress pending(this);
-    runCommand(this, [this] { FormShow(); });
+    runCommand(this, [this] {
+        if (std::exchange(m_goneWhileHidden, false))
+            refreshList();
+        FormShow();
+    });
 }
 
 void TdictTemplate::FormShow()
@@ -508,6 +531,9 @@ void TdictTemplate::refreshList()
         UpdateButtons();
         throw;
     }
+    // the rows read now are the ones the buttons act on (none left, or the
+    // first of an empty list)
+    UpdateButtons();
 }
 
 // --- handlers ----------------------------------------------------------------

@@ -179,6 +179,7 @@ private:
     QString m_printTitle;
     bool m_readOnly = false;
     bool m_created = false;
+    bool m_goneWhileHidden = false; // a row of the list was found deleted while the window was closed
 };
 
 } // namespace vcrm
