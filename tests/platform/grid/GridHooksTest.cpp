@@ -236,3 +236,40 @@ TEST(GridCellText, TextsAreDrawnWholeOrCutAsTheirFontMeasuresThem)
         EXPECT_EQ(drawn.copy(pixels), measured.copy(pixels)) << texts[row].toStdString();
     }
 }
+
+// A row's styling asks for a field by the name as its code spells it, in
+// whatever case the engine named the column: the field is found again after
+// the data set's fields change places, and none is found once it is gone.
+TEST(GridFieldValues, AFieldAskedByAnotherSpellingFollowsTheFieldsAsTheyChange)
+{
+    MemTable data;
+    DataGrid grid;
+    std::vector<GridColumn> columns(1);
+    columns[0].fieldName = "Name";
+    grid.setColumns(columns);
+    grid.setDataSet(&data);
+    const auto fill = [&](const QList<FieldDef>& fields, const QStringList& values) {
+        data.createDataSet(fields);
+        data.append();
+        for (int i = 0; i < int(values.size()); ++i)
+            data.field(i).setAsString(values[i]);
+        data.post();
+    };
+    const struct
+    {
+        QList<FieldDef> fields;
+        QStringList values;
+        QVariant worker, name;
+    } cases[] = {{{{"Name", FieldType::String}, {"isWorker", FieldType::String}}, {"Ann", "1"}, "1", "Ann"},
+                 {{{"isworker", FieldType::String}, {"name", FieldType::String}}, {"0", "Bob"}, "0", "Bob"},
+                 {{{"ISWORKER", FieldType::String}, {"Code", FieldType::String}, {"NAME", FieldType::String}},
+                  {"1", "c", "Cid"}, "1", "Cid"},
+                 {{{"Name", FieldType::String}}, {"Dan"}, QVariant(), "Dan"}};
+    for (const auto& c : cases) {
+        fill(c.fields, c.values);
+        for (int twice = 0; twice < 2; ++twice) { // found, then found again as kept
+            EXPECT_EQ(grid.valueAt(0, QStringLiteral("isWorker")), c.worker) << c.values.join(u',').toStdString();
+            EXPECT_EQ(grid.valueAt(0, QStringLiteral("Name")), c.name) << c.values.join(u',').toStdString();
+        }
+    }
+}
