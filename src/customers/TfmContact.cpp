@@ -68,6 +68,10 @@ const QString kGroupParam = QStringLiteral("ContactGroup_id");
 TfmContact::TfmContact(QWidget* Owner)
     : TfmInnerTemplate(Owner, QStringLiteral("fmContact"))
 {
+    // Start's first reads need nothing of the window: the server runs them
+    // while it is built
+    m_groupsAhead = dmMain->cdGroup().sendOpenAhead();
+    m_listSizeAhead = SendLargeListSizeEarly(*grdData(), *dmMain->cdContact().provider(), QStringLiteral("cm_Contact"));
     SetCaption(TranslateText(QStringLiteral("fcContact")));
     // the glyph of the section's button, at the caption's size
     imgIcon()->setPixmap(drawnIcon(DrawnIcon::Contact).pixmap(32, 32));
@@ -250,6 +254,9 @@ void TfmContact::buildPanelsBesideList()
     // a statement waits for the list's answer
     buildDetailPages();
     buildMailPanel();
+    // the style the window's first show would apply to every widget is
+    // applied now, while the server reads, not after the rows came
+    ensurePolished();
     TWebPanel* reportsPanel = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("Contacts\\Reports"));
     m_reports = new TfmSectionReportsTemplate(reportsPanel, [this] { SetReportParams(); });
     m_reports->SetChapter(kContactsSection);
@@ -269,11 +276,16 @@ void TfmContact::Start()
 {
     auto rules = TContactGroupRules::Make();
     rules->CurrentRecordEditable = [this] { return RecordEditable; };
-    // the list's size goes to the server with the groups, in their round trip
-    std::unique_ptr<pg::EarlyStatement> listSize;
+    // the list's size goes to the server with the groups, in their round
+    // trip: sent while the window was built, or now
+    std::unique_ptr<pg::EarlyStatement> listSize = std::move(m_listSizeAhead);
+    if (listSize && !LargeListSizeAsked(*grdData(), *dmMain->cdContact().provider()))
+        listSize.reset(); // the grid's restored layout reads a page at a time
     m_groups->SetGroupList(dmMain->cdGroup(), std::move(rules), kContactsSection, [&] {
-        listSize = SendLargeListSizeEarly(*grdData(), *dmMain->cdContact().provider(), QStringLiteral("cm_Contact"));
+        if (!listSize)
+            listSize = SendLargeListSizeEarly(*grdData(), *dmMain->cdContact().provider(), QStringLiteral("cm_Contact"));
     });
+    m_groupsAhead.reset(); // taken by the group list's open, or thrown away
     if (m_startGroupId > 0)
         m_groups->LocateId(m_startGroupId);
     else

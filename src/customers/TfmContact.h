@@ -18,6 +18,10 @@ class QLabel;
 
 namespace vcrm {
 
+namespace pg {
+class EarlyStatement;
+}
+
 class TWebTabSheet;
 class TfrmEditTemplate;
 class TfmGroupsTemplate;
@@ -143,6 +147,10 @@ private:
     QAction* m_actGotoResp = nullptr;      // child of pmGrid
     QPointer<TMassEmail> m_mailRun;
     TMassEmail::Result m_lastMail;
+    // the group list and the contact list's size, sent to the server before
+    // the window is built; Start's reads take the answers
+    std::unique_ptr<pg::EarlyStatement> m_groupsAhead;
+    std::unique_ptr<pg::EarlyStatement> m_listSizeAhead;
 };
 
 } // namespace vcrm

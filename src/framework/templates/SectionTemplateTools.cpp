@@ -326,12 +326,18 @@ bool sizeAsked(const DataGrid& Grid, const Connection* Db)
 std::unique_ptr<pg::EarlyStatement> SendLargeListSizeEarly(const DataGrid& Grid, const SqlQuery& Query,
                                                            const QString& MainTable)
 {
-    Connection* connection = listConnection(Query);
-    if (MainTable.isEmpty() || !sizeAsked(Grid, connection) || !connection->dialect().isServer())
+    if (MainTable.isEmpty() || !LargeListSizeAsked(Grid, Query))
         return nullptr;
+    Connection* connection = listConnection(Query);
     SqlQuery estimate(connection);
     askEstimatedRows(estimate, MainTable);
     return estimate.sendOpenEarly();
+}
+
+bool LargeListSizeAsked(const DataGrid& Grid, const SqlQuery& Query)
+{
+    const Connection* connection = listConnection(Query);
+    return sizeAsked(Grid, connection) && connection->dialect().isServer();
 }
 
 bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTable)

@@ -77,6 +77,10 @@ bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTab
 // Keep the handle until then. Null where the size would not be asked.
 std::unique_ptr<pg::EarlyStatement> SendLargeListSizeEarly(const DataGrid& Grid, const SqlQuery& Query,
                                                            const QString& MainTable);
+// Whether SendLargeListSizeEarly would send the size of Grid's list now: a
+// size sent before the grid's layout was restored is of no use once the grid
+// is simple, and its handle is dropped rather than kept.
+bool LargeListSizeAsked(const DataGrid& Grid, const SqlQuery& Query);
 // Says in a section's message strip that its list could not be read: a
 // refresh that fails leaves the list closed, and its grid would look like a
 // list without records. The words go once the list is read again; a message

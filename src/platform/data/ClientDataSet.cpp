@@ -56,9 +56,14 @@ void ClientDataSet::openWhile(const std::function<void()>& work)
 void ClientDataSet::sendOpenEarly()
 {
     m_early.reset();
+    m_early = sendOpenAhead();
+}
+
+std::unique_ptr<pg::EarlyStatement> ClientDataSet::sendOpenAhead() const
+{
     if (!m_provider || isActive() || m_background || m_provider->isActive())
-        return;
-    m_early = m_provider->sendOpenEarly();
+        return nullptr;
+    return m_provider->sendOpenEarly();
 }
 
 Params& ClientDataSet::params()

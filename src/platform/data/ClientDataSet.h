@@ -66,6 +66,13 @@ public:
     // usual when `work` changed the text or a value. When `work` throws, the
     // answer is awaited and thrown away and the data set stays closed.
     void openWhile(const std::function<void()>& work);
+    // On a server, sends now the statement the next open begins with, with
+    // the provider's values as they are now, for a caller that opens the data
+    // set later, once work of its own is done (a section's window built
+    // before its lists open): the open takes the answer while the handle is
+    // kept; dropping it throws the answer away. Null where nothing was sent
+    // (an engine without a server, an open data set, a read in background).
+    std::unique_ptr<pg::EarlyStatement> sendOpenAhead() const;
 
 protected:
     void doOpen() override;

@@ -1158,6 +1158,11 @@ std::unique_ptr<EarlyStatement> EarlyStatement::sendPrepared(pg_conn* conn, cons
         group = found->second;
         if (group->pending.answered || group->sent.size() >= kEarlyStatementsMax)
             return nullptr;
+        // the same statement with the same values is on its way already: its
+        // first run takes that answer, and a second copy would only be thrown away
+        if (std::any_of(group->sent.begin(), group->sent.end(),
+                        [&](const auto& s) { return s->sameRun(name, count, values, lengths, formats); }))
+            return nullptr;
     } else {
         if (PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_INTRANS)
             return nullptr;

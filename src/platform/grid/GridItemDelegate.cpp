@@ -2,12 +2,14 @@
 
 #include "platform/grid/CustomGrid.h"
 #include "platform/grid/GridModelBase.h"
+#include "platform/grid/TextWidths.h"
 
 #include <QApplication>
 #include <QTreeView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QIcon>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QStyle>
 
@@ -18,6 +20,8 @@ GridItemDelegate::GridItemDelegate(CustomGrid* grid)
     , m_grid(grid)
 {
 }
+
+GridItemDelegate::~GridItemDelegate() = default;
 
 void GridItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -72,10 +76,27 @@ void GridItemDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& 
         painter->setPen(style.textColor);
         const Qt::Alignment align = check.isValid() ? Qt::AlignLeft // beside its box
                                                     : index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
-        const QString text = painter->fontMetrics().elidedText(style.text, Qt::ElideRight, textRect.width());
-        painter->drawText(textRect, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+        painter->drawText(textRect, int(align | Qt::AlignVCenter) | Qt::TextSingleLine,
+                          fittedText(painter, style.text, textRect.width()));
     }
     painter->restore();
+}
+
+QString GridItemDelegate::fittedText(QPainter* painter, const QString& text, int width) const
+{
+    // Eliding shapes the text to measure it, and drawing shapes it again: a
+    // plain text whose characters' advances fit needs no measuring (most
+    // cells of a list), so it is shaped once, to be drawn.
+    const int dpi = painter->device() ? painter->device()->logicalDpiY() : 0;
+    if (!m_widths || dpi != m_widthsDpi || painter->font() != m_widthsFont) {
+        m_widths = std::make_unique<TextWidths>(painter->fontMetrics());
+        m_widthsFont = painter->font();
+        m_widthsDpi = dpi;
+    }
+    const int plain = m_widths->plainWidth(text);
+    if (plain >= 0 && plain <= width)
+        return text;
+    return painter->fontMetrics().elidedText(text, Qt::ElideRight, width);
 }
 
 bool GridItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -2,13 +2,16 @@
 
 #include "platform/grid/GridTypes.h"
 
+#include <QFont>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
 
 namespace vcrm {
 
 class CustomGrid;
+class TextWidths;
 
 // Paints a data cell with the style the grid (and its painter hook) gives it;
 // editing stays with the standard editors.
@@ -17,6 +20,7 @@ class GridItemDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     explicit GridItemDelegate(CustomGrid* grid);
+    ~GridItemDelegate() override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // One more line for a row with a preview text.
@@ -41,8 +45,14 @@ public:
 private:
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                    const GridCellStyle& style, const QRect& cellRect) const;
+    // The cell's text as drawn in Width: whole, or cut with an ellipsis.
+    QString fittedText(QPainter* painter, const QString& text, int width) const;
 
     CustomGrid* m_grid; // not owned
+    // the widths of plain texts in the font last painted with, on its device
+    mutable std::unique_ptr<TextWidths> m_widths;
+    mutable QFont m_widthsFont;
+    mutable int m_widthsDpi = 0;
     CheckClickHandler m_checkHandler;
 };
 

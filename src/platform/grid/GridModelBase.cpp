@@ -367,8 +367,25 @@ const ValueListItem* GridModelBase::valueListItem(int sourceRow, int column) con
 QVariant GridModelBase::fieldValue(int sourceRow, const QString& fieldName) const
 {
     const DataSet* ds = dataSet();
-    const Field* f = ds ? ds->findField(fieldName) : nullptr;
-    return f ? fieldvalue::typed(f->dataType(), ds->storedValue(sourceRow, f->index())) : QVariant();
+    if (!ds)
+        return QVariant();
+    // A row's styling asks for every cell painted, by the name as the code
+    // writes it ("isWorker"); a server names its columns in lower case, and
+    // the dataset would fold the name each time. The field found is kept by
+    // that spelling, checked against the field's name before it is used.
+    int index = -1;
+    if (const auto kept = m_spelledFields.constFind(fieldName); kept != m_spelledFields.cend() && *kept < ds->fieldCount()
+        && ds->field(*kept).fieldName().compare(fieldName, Qt::CaseInsensitive) == 0) {
+        index = *kept;
+    } else {
+        const Field* found = ds->findField(fieldName);
+        if (!found)
+            return QVariant();
+        index = found->index();
+        m_spelledFields.insert(fieldName, index);
+    }
+    const Field& f = ds->field(index);
+    return fieldvalue::typed(f.dataType(), ds->storedValue(sourceRow, index));
 }
 
 std::vector<int> GridModelBase::sortedColumns() const

@@ -3,6 +3,7 @@
 #include "platform/grid/GridColumn.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QPointer>
 
 #include <functional>
@@ -148,6 +149,8 @@ private:
     ColumnKind kindOf(int column) const;
     mutable std::vector<QVariant> m_footerCache;
     mutable bool m_footerValid = false;
+    // fieldValue's names as its callers spell them -> the field found
+    mutable QHash<QString, int> m_spelledFields;
     bool m_resetting = false;
     QString m_previewField;
     bool m_sourceSorts = false;

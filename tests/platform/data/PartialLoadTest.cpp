@@ -427,3 +427,67 @@ TEST(PartialLoad, ReadsSentTogetherAreEachTakenByTheirOwnOpen)
     odd->open();
     EXPECT_EQ(odd->storedValue(0, 0).toLongLong(), 499);
 }
+
+// A read sent ahead of its data set's open, while a window is built, is
+// taken by that open: the rows are those the server read when it was sent,
+// and the same read is not sent a second time meanwhile. An open with other
+// values, or after the handle was dropped, reads the rows as they are then.
+TEST(PartialLoad, AReadSentAheadIsTakenByItsDataSetsLaterOpen)
+{
+    DataTestDb db;
+    fillNumbers(db.connection());
+    const bool server = db.connection()->pgHandle() != nullptr;
+    Connection watcher; // another session, as another workstation
+    watcher.open(db.connectionString());
+    SqlQuery q(db.connection());
+    q.setSql("select id, Name from numbers where id <= :last order by id");
+    q.paramByName(QStringLiteral("last")).setValue(10);
+    ClientDataSet list;
+    list.setProvider(&q);
+    list.open(); // prepared once: a statement new to the session goes early only once prepared
+    list.close();
+    const auto nameOfTwo = [&] {
+        return list.locate(QStringLiteral("id"), 2) ? list.fieldByName(QStringLiteral("Name")).asString() : QString();
+    };
+    const auto value = [](Connection* connection, const QString& sql) {
+        SqlQuery v(connection);
+        v.setSql(sql);
+        v.open();
+        return v.storedValue(0, 0).toString();
+    };
+    const QString backend = server ? value(db.connection(), QStringLiteral("select pg_backend_pid()")) : QString();
+
+    {
+        const auto ahead = list.sendOpenAhead();
+        EXPECT_EQ(ahead != nullptr, server);
+        EXPECT_TRUE(q.sendOpenEarly() == nullptr); // on its way already, or no server
+        if (server) {
+            // the server has run it before the row changes
+            const QDeadlineTimer patience(30000);
+            QString running;
+            while (!running.contains(QLatin1String("numbers")) && !patience.hasExpired())
+                running = value(&watcher, QStringLiteral("select query from pg_stat_activity where pid = %1").arg(backend));
+        }
+        watcher.execute(QStringLiteral("update numbers set Name = 'later' where id = 2"));
+        list.openWhile([] {});
+        EXPECT_EQ(list.recordCount(), 5);
+        EXPECT_EQ(nameOfTwo(), server ? QStringLiteral("n1") : QStringLiteral("later"));
+        EXPECT_TRUE(list.sendOpenAhead() == nullptr); // open: nothing to send
+    }
+    list.close();
+
+    {
+        const auto ahead = list.sendOpenAhead();
+        q.paramByName(QStringLiteral("last")).setValue(4); // changed before the open
+        list.open();
+        EXPECT_EQ(list.recordCount(), 2);
+        EXPECT_EQ(nameOfTwo(), QStringLiteral("later"));
+    }
+    list.close();
+
+    auto dropped = list.sendOpenAhead();
+    watcher.execute(QStringLiteral("update numbers set Name = 'renamed' where id = 2"));
+    dropped.reset();
+    list.open();
+    EXPECT_EQ(nameOfTwo(), QStringLiteral("renamed"));
+}

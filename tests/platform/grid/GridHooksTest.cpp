@@ -177,3 +177,99 @@ TEST_F(GridHooks, ColumnFilterDropDownsNarrowTheRows)
     EXPECT_EQ(shownIds().size(), 8u);
     EXPECT_FALSE(grid->model()->hasColumnFilter(City));
 }
+
+// A cell's text is drawn whole where it fits and cut with an ellipsis where
+// it does not, pixel for pixel as the text measured by its font and then
+// drawn: texts of plain letters, texts that only shaping measures (combining
+// marks, other scripts), and texts a pixel either side of the cell's width.
+TEST(GridCellText, TextsAreDrawnWholeOrCutAsTheirFontMeasuresThem)
+{
+    MemTable data;
+    data.createDataSet({{"Text", FieldType::String}});
+    DataGrid grid;
+    const QFontMetrics metrics = grid.view()->fontMetrics();
+    const QString exact = QStringLiteral("Exactly as wide as its cell");
+    const QStringList texts = {QStringLiteral("Short"),
+                               QStringLiteral("A long plain text, much wider than its cell can show"),
+                               exact,
+                               exact + QStringLiteral("!"),
+                               QStringLiteral("Cafe\u0301 cre\u0300me"),
+                               QStringLiteral("Cafe\u0301 cre\u0300me, a long text with combining marks in it"),
+                               QStringLiteral("\u0645\u0631\u062D\u0628\u0627"),
+                               QStringLiteral("AVATAR WAVE Tj fi ffl"),
+                               QStringLiteral("\u0410\u0411\u0412 \u03B1\u03B2\u03B3 \u2116 12 \u20AC")};
+    for (const QString& text : texts) {
+        data.append();
+        data.fieldByName("Text").setAsString(text);
+        data.post();
+    }
+    data.first();
+    std::vector<GridColumn> columns(1);
+    columns[0].fieldName = "Text";
+    columns[0].fixedWidth = true;
+    columns[0].width = metrics.horizontalAdvance(exact) + 6; // the cell's text margins
+    grid.setColumns(columns);
+    grid.setDataSet(&data);
+    grid.resize(600, 400);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.view()->clearSelection();
+    grid.view()->setCurrentIndex(QModelIndex());
+
+    const QImage drawn = grid.view()->viewport()->grab().toImage();
+    // the same cells drawn by measuring every text first
+    grid.setCellPaintHook([](QPainter& painter, const QRect& rect, const GridCellStyle& style,
+                             const std::function<void()>&) {
+        painter.fillRect(rect, style.background);
+        const QRect text = rect.adjusted(3, 0, -3, 0);
+        painter.setFont(style.font);
+        painter.setPen(style.textColor);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         painter.fontMetrics().elidedText(style.text, Qt::ElideRight, text.width()));
+    });
+    const QImage measured = grid.view()->viewport()->grab().toImage();
+    ASSERT_EQ(drawn.size(), measured.size());
+    const qreal ratio = drawn.devicePixelRatio();
+    for (int row = 0; row < int(texts.size()); ++row) {
+        const QRect cell = grid.view()->visualRect(grid.view()->model()->index(row, 0));
+        const QRect pixels(cell.topLeft() * ratio, cell.size() * ratio);
+        EXPECT_EQ(drawn.copy(pixels), measured.copy(pixels)) << texts[row].toStdString();
+    }
+}
+
+// A row's styling asks for a field by the name as its code spells it, in
+// whatever case the engine named the column: the field is found again after
+// the data set's fields change places, and none is found once it is gone.
+TEST(GridFieldValues, AFieldAskedByAnotherSpellingFollowsTheFieldsAsTheyChange)
+{
+    MemTable data;
+    DataGrid grid;
+    std::vector<GridColumn> columns(1);
+    columns[0].fieldName = "Name";
+    grid.setColumns(columns);
+    grid.setDataSet(&data);
+    const auto fill = [&](const QList<FieldDef>& fields, const QStringList& values) {
+        data.createDataSet(fields);
+        data.append();
+        for (int i = 0; i < int(values.size()); ++i)
+            data.field(i).setAsString(values[i]);
+        data.post();
+    };
+    const struct
+    {
+        QList<FieldDef> fields;
+        QStringList values;
+        QVariant worker, name;
+    } cases[] = {{{{"Name", FieldType::String}, {"isWorker", FieldType::String}}, {"Ann", "1"}, "1", "Ann"},
+                 {{{"isworker", FieldType::String}, {"name", FieldType::String}}, {"0", "Bob"}, "0", "Bob"},
+                 {{{"ISWORKER", FieldType::String}, {"Code", FieldType::String}, {"NAME", FieldType::String}},
+                  {"1", "c", "Cid"}, "1", "Cid"},
+                 {{{"Name", FieldType::String}}, {"Dan"}, QVariant(), "Dan"}};
+    for (const auto& c : cases) {
+        fill(c.fields, c.values);
+        for (int twice = 0; twice < 2; ++twice) { // found, then found again as kept
+            EXPECT_EQ(grid.valueAt(0, QStringLiteral("isWorker")), c.worker) << c.values.join(u',').toStdString();
+            EXPECT_EQ(grid.valueAt(0, QStringLiteral("Name")), c.name) << c.values.join(u',').toStdString();
+        }
+    }
+}
