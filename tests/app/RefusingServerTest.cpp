@@ -1364,6 +1364,95 @@ TEST_F(SilentServerProgram, OpeningTheSessionOnASilentServerShowsTheWaitWindowAn
     EXPECT_EQ(driver.logins, 0) << "no login without a session";
 }
 
+// The program started on a server that goes silent part-way, once at each
+// round trip the program makes up to its login window (the session's
+// start, its log-in, its setup, the reads before the login), one start
+// each: every silence waits in the wait window, whose Cancel ends the wait;
+// the windows never stop answering, nothing comes in the error report
+// window, and a start-up whose session did not open ends without a login.
+TEST_F(SilentServerProgram, ASilenceAtEachRoundTripUpToTheLoginShowsTheWaitWindowAndCancelEndsIt)
+{
+    // a connect time-out far past the wait window's: only Cancel ends the wait in time
+    WriteProgramSettings(m_appDir, m_relay->route(m_db.connectionString()), "english", "ConnectTimeout=90\n");
+    const auto login = typePassword(QStringLiteral("first-run secret"));
+    int upToLogin = -1;
+    {
+        const int before = m_relay->roundTrips();
+        ModalDriver driver([&](TfrmLogin& shown) {
+            if (upToLogin < 0)
+                upToLogin = m_relay->roundTrips() - before;
+            login(shown);
+        });
+        TProgramObjects objects;
+        startProgram(driver);
+    }
+    ASSERT_GT(upToLogin, 2) << "the session's start, its log-in and its setup at least";
+    for (int answered = 0; answered < upToLogin; ++answered) {
+        SCOPED_TRACE(answered);
+        m_relay->setSilent(false);
+        m_relay->dropConnections();
+        ModalDriver driver(login);
+        driver.answerShownAgain = true;
+        driver.onOther = [](QWidget* window) { dismissWindow(window); };
+        TProgramObjects objects;
+        m_relay->silenceAfterRoundTrips(answered);
+        bool finished = true;
+        const Watched watched = watchWaits([&] { finished = RunProgramStartup(120000); });
+        EXPECT_FALSE(watched.held) << "the start-up held the program without the wait window";
+        EXPECT_GE(watched.cancelled, 1);
+        EXPECT_FALSE(driver.messages.isEmpty()) << "the cancelled wait is told";
+        EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+        if (driver.logins == 0) {
+            EXPECT_FALSE(finished) << "the start-up went on without a session";
+        }
+    }
+    m_relay->setSilent(false);
+}
+
+// The server restarted under the running program, then silent part-way
+// through the session's opening again, once at each of its round trips (its
+// start, its log-in, its setup), as the companies' Refresh is clicked: the
+// wait window shows, its Cancel ends the wait with at most one plain box,
+// and the windows never stop answering; once the server answers, Refresh
+// reads the list with no box.
+TEST_F(SilentServerProgram, ASilenceAtEachRoundTripOfOpeningTheSessionAgainShowsTheWaitWindowAndCancelEndsIt)
+{
+    // a connect time-out far past the wait window's: only Cancel ends the wait in time
+    WriteProgramSettings(m_appDir, m_relay->route(m_db.connectionString()), "english", "ConnectTimeout=90\n");
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    clickSection(QStringLiteral("bCompany"));
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    ClientDataSet& list = dmMain->cdCompany();
+    // the round trips of opening the session again, the read itself the last
+    m_relay->dropConnections();
+    const int before = m_relay->roundTrips();
+    QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton);
+    ASSERT_TRUE(list.isActive()) << driver.messages.join(u'\n').toStdString();
+    const int refresh = m_relay->roundTrips() - before;
+    ASSERT_GT(refresh, 2) << "the session's start, its setup and the read at least";
+    for (int answered = 0; answered < refresh - 1; ++answered) {
+        SCOPED_TRACE(answered);
+        m_relay->setSilent(false);
+        m_relay->dropConnections();
+        m_relay->silenceAfterRoundTrips(answered);
+        const qsizetype said = driver.messages.size();
+        const Watched watched = watchWaits([&] { QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton); });
+        EXPECT_FALSE(watched.held) << "opening the session again held the program without the wait window";
+        EXPECT_GE(watched.cancelled, 1);
+        EXPECT_LE(driver.messages.size() - said, 1) << driver.messages.mid(said).join(u'\n').toStdString();
+    }
+    m_relay->setSilent(false);
+    const qsizetype said = driver.messages.size();
+    QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton);
+    EXPECT_TRUE(list.isActive());
+    EXPECT_EQ(list.recordCount(), 2);
+    EXPECT_EQ(driver.messages.size(), said) << driver.messages.mid(said).join(u'\n').toStdString();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
 // Every report link of every section's reports panel, clicked while the
 // server takes no new session and the program's own goes on answering: the
 // report's session of its own waits in the wait window, whose Cancel ends the

@@ -160,6 +160,12 @@ void ServerProxy::run()
             const short fromClient = fds[2 + 2 * i].revents;
             const short fromServer = fds[3 + 2 * i].revents;
             bool open = true;
+            if ((fromClient & POLLIN) && pair.serverSpokeLast && m_silenceAt >= 0 && m_roundTrips >= m_silenceAt) {
+                // the round trip's bytes stay unread until the silence ends
+                m_silenceAt = -1;
+                m_silent = true;
+                break;
+            }
             if (fromClient & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = ::recv(pair.client, buffer, sizeof buffer, 0);
                 open = n > 0;

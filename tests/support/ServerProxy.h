@@ -40,6 +40,10 @@ public:
     // answered on a connection: its round trips (the session's start
     // included), over every connection relayed so far.
     int roundTrips() const { return m_roundTrips; }
+    // A server that goes silent part-way: it answers `more` round trips yet
+    // (counted as roundTrips() counts them), then the program's next one is
+    // held and the relay turns silent (setSilent(true)) until set back.
+    void silenceAfterRoundTrips(int more) { m_silenceAt = m_roundTrips + more; }
 
 private:
     void run();
@@ -56,6 +60,7 @@ private:
     std::atomic<bool> m_loseCommitAnswer{false};
     std::atomic<int> m_dropRequests{0};
     std::atomic<int> m_roundTrips{0};
+    std::atomic<int> m_silenceAt{-1}; // silenceAfterRoundTrips
     std::thread m_thread;
 };
 
