@@ -1194,6 +1194,20 @@ protected:
         m_relay->setSilent(true);
     }
 
+    // A project of today's, which the Projects section lists and its reports print.
+    void addTodaysProject()
+    {
+        QSqlQuery insert(m_db.connection().database());
+        for (const char* sql :
+             {"insert into cm_SaleType (Name) values ('Sale')",
+              "insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount, Company_id) "
+              "select 'Deal', min(t.id), '%1 00:00:00', '%1 00:00:00', 1, 0, min(c.id) from cm_SaleType t, cm_Company c",
+              "insert into cm_admSaleRight (Subj_id, Contact_id, CanRead, CanWrite) select s.id, a.id, 1, 1 "
+              "from cm_Sale s, cm_Contact a where a.Name = 'Administrator'"})
+            ASSERT_TRUE(insert.exec(QString::fromLatin1(sql).arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))))
+                << insert.lastError().text().toStdString();
+    }
+
     // Runs `command`, clicking Cancel in every wait window that shows once
     // the windows have answered meanwhile. Should the interface thread stop
     // handling its events for a long while (a wait that lets nothing
@@ -1460,16 +1474,7 @@ TEST_F(SilentServerProgram, ASilenceAtEachRoundTripOfOpeningTheSessionAgainShows
 // stop answering.
 TEST_F(SilentServerProgram, AReportsOwnSessionOnAServerTakingNoNewSessionShowsTheWaitWindowAndCancelEndsIt)
 {
-    // a project of today's, which the Projects section lists and its reports print
-    QSqlQuery insert(m_db.connection().database());
-    for (const char* sql :
-         {"insert into cm_SaleType (Name) values ('Sale')",
-          "insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount, Company_id) "
-          "select 'Deal', min(t.id), '%1 00:00:00', '%1 00:00:00', 1, 0, min(c.id) from cm_SaleType t, cm_Company c",
-          "insert into cm_admSaleRight (Subj_id, Contact_id, CanRead, CanWrite) select s.id, a.id, 1, 1 "
-          "from cm_Sale s, cm_Contact a where a.Name = 'Administrator'"})
-        ASSERT_TRUE(insert.exec(QString::fromLatin1(sql).arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))))
-            << insert.lastError().text().toStdString();
+    addTodaysProject();
     // a connect time-out far past the wait window's: only Cancel ends the wait in time
     WriteProgramSettings(m_appDir, m_relay->route(m_db.connectionString()), "english", "ConnectTimeout=90\n");
     ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
@@ -1510,6 +1515,59 @@ TEST_F(SilentServerProgram, AReportsOwnSessionOnAServerTakingNoNewSessionShowsTh
     }
     EXPECT_GT(links, 0) << "the sections' report links";
     EXPECT_EQ(waited, links) << "each report opens a session of its own";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// A report's session of its own, on a server that takes it and goes silent
+// part-way through its opening, once at each round trip of the opening (its
+// start, its log-in, its setup), the program's own session answering: the
+// wait window shows, its Cancel ends the wait with at most one plain box,
+// and the windows never stop answering.
+TEST_F(SilentServerProgram, AReportsOwnSessionSilentPartWayThroughItsOpeningShowsTheWaitWindowAndCancelEndsIt)
+{
+    addTodaysProject();
+    // a connect time-out far past the wait window's: only Cancel ends the wait in time
+    WriteProgramSettings(m_appDir, m_relay->route(m_db.connectionString()), "english", "ConnectTimeout=90\n");
+    int opening = 0;
+    {
+        const int before = m_relay->roundTrips();
+        Connection measured;
+        measured.open(m_relay->route(m_db.connectionString()));
+        opening = m_relay->roundTrips() - before;
+    }
+    ASSERT_GT(opening, 1) << "the session's start and its setup at least";
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    TWebStyleLabel* link = nullptr;
+    QString section;
+    for (const QString& name : sectionOpenerButtons()) {
+        clickSection(name);
+        auto* panel = frmMain->CurrentSectionButton() == name ? frmMain->CurrentSection()->findChild<TfmSectionReportsTemplate*>()
+                                                              : nullptr;
+        for (QWidget* control : panel ? panel->ShownControls() : QList<QWidget*>())
+            if (auto* label = qobject_cast<TWebStyleLabel*>(control); label && !link)
+                link = label;
+        if (link) {
+            section = name;
+            break;
+        }
+    }
+    ASSERT_NE(link, nullptr) << "a section's report link";
+    for (int answered = 0; answered < opening; ++answered) {
+        SCOPED_TRACE(answered);
+        if (frmMain->CurrentSectionButton() != section)
+            clickSection(section);
+        m_relay->setSilentToNewAfter(answered);
+        const qsizetype before = driver.messages.size();
+        const Watched watched = watchWaits([&] { QTest::mouseClick(link, Qt::LeftButton); });
+        m_relay->setSilentToNewAfter(-1);
+        SCOPED_TRACE(driver.messages.mid(before).join(u'\n').toStdString());
+        m_relay->setSilent(false);
+        EXPECT_FALSE(watched.held) << "the report's session held the program without the wait window";
+        EXPECT_GE(watched.cancelled, 1);
+        EXPECT_LE(driver.messages.size() - before, 1) << driver.messages.mid(before).join(u'\n').toStdString();
+    }
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
