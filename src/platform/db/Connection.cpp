@@ -254,14 +254,16 @@ void Connection::openPostgreSql(const QString& connectionString)
 
 // The stored dates are the workstation's local time, and the server's own
 // clock (now()) must write the same, in the ISO form the results are read
-// in; every statement gets the command timeout. Quiet notices: the server's "there is no transaction in progress"
+// in; binary values come as text in the escaped form (what SQL that turns
+// one into text has always read); every statement gets the command timeout. Quiet notices: the server's "there is no transaction in progress"
 // and the like are no concern of the user's. The settings go in one round
 // trip: a session opened for a single read (a count in the background) or
 // opened again after a drop waits for the server once, not once a setting.
 void Connection::prepareServerSession() const
 {
     const QByteArray zone = QTimeZone::systemTimeZoneId();
-    QStringList settings = {QStringLiteral("SET client_min_messages = warning"), QStringLiteral("SET DateStyle = ISO")};
+    QStringList settings = {QStringLiteral("SET client_min_messages = warning"), QStringLiteral("SET DateStyle = ISO"),
+                            QStringLiteral("SET bytea_output = escape")};
     if (!zone.isEmpty())
         settings << QStringLiteral("SET TimeZone = ") + m_dialect.stringLiteral(QString::fromUtf8(zone));
     settings << QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000);
@@ -581,9 +583,15 @@ void Connection::setCommandTimeout(int seconds)
 
 QSqlDatabase Connection::database() const
 {
-    if (m_pgHandle)
-        return lentDatabase();
-    return QSqlDatabase::database(m_name, false);
+    if (!m_pgHandle)
+        return QSqlDatabase::database(m_name, false);
+    // refused at once while a statement further down the stack awaits the
+    // session's answer, as the data layer's own statements are
+    if (pg::awaitingAnswer(m_pgHandle))
+        throw Error(QStringLiteral("The database server \"%1\" has not answered the previous statement yet; nothing was "
+                                   "done. Try again when it has answered")
+                        .arg(m_displayName));
+    return lentDatabase();
 }
 
 QString Connection::lentDatabaseName() const
