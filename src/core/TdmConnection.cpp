@@ -7,6 +7,8 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionDefaults.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/ServerSilentError.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
@@ -144,9 +146,15 @@ void TdmConnection::ADOConnectionAfterConnect()
     try {
         m_qrVersion->close();
         m_qrVersion->open();
-    } catch (const Error&) {
+    } catch (const ServerSilentError&) {
+        throw; // the server did not answer, or the user stopped waiting for it: nothing to go on with
+    } catch (const DatabaseError& failure) {
+        if (failure.kind() == DatabaseError::Kind::ConnectionLost || failure.kind() == DatabaseError::Kind::Unreachable)
+            throw;
         // no version table: a database this check cannot judge is accepted
         return;
+    } catch (const Error&) {
+        return; // as above
     }
     if (m_qrVersion->isEmpty())
         return;

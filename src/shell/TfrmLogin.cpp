@@ -2,6 +2,7 @@
 
 #include "controls/ControlTypes.h"
 #include "controls/TWebStyleButton.h"
+#include "core/ExceptionReporter.h"
 #include "core/MessageDlg.h"
 #include "core/PasswordKeyring.h"
 #include "core/ServiceRoutines.h"
@@ -96,7 +97,15 @@ void TfrmLogin::prepareLogin()
     if (!PluginsEnabled)
         setWindowTitle(windowTitle() + QStringLiteral(" (Plugins OFF)"));
 
-    m_controller.loadUsers();
+    try {
+        m_controller.loadUsers();
+    } catch (...) {
+        // the workers cannot be listed (the server stopped answering, or the
+        // user stopped waiting for it): there is no one to log in as
+        ShowUncaughtError(std::current_exception());
+        reject();
+        return;
+    }
     {
         const QSignalBlocker blocker(m_user);
         m_user->clear();

@@ -1194,6 +1194,20 @@ protected:
         m_relay->setSilent(true);
     }
 
+    // A project of today's, which the Projects section lists and its reports print.
+    void addTodaysProject()
+    {
+        QSqlQuery insert(m_db.connection().database());
+        for (const char* sql :
+             {"insert into cm_SaleType (Name) values ('Sale')",
+              "insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount, Company_id) "
+              "select 'Deal', min(t.id), '%1 00:00:00', '%1 00:00:00', 1, 0, min(c.id) from cm_SaleType t, cm_Company c",
+              "insert into cm_admSaleRight (Subj_id, Contact_id, CanRead, CanWrite) select s.id, a.id, 1, 1 "
+              "from cm_Sale s, cm_Contact a where a.Name = 'Administrator'"})
+            ASSERT_TRUE(insert.exec(QString::fromLatin1(sql).arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))))
+                << insert.lastError().text().toStdString();
+    }
+
     // Runs `command`, clicking Cancel in every wait window that shows once
     // the windows have answered meanwhile. Should the interface thread stop
     // handling its events for a long while (a wait that lets nothing
@@ -1364,6 +1378,95 @@ TEST_F(SilentServerProgram, OpeningTheSessionOnASilentServerShowsTheWaitWindowAn
     EXPECT_EQ(driver.logins, 0) << "no login without a session";
 }
 
+// The program started on a server that goes silent part-way, once at each
+// round trip the program makes up to its login window (the session's
+// start, its log-in, its setup, the reads before the login), one start
+// each: every silence waits in the wait window, whose Cancel ends the wait;
+// the windows never stop answering, nothing comes in the error report
+// window, and a start-up whose session did not open ends without a login.
+TEST_F(SilentServerProgram, ASilenceAtEachRoundTripUpToTheLoginShowsTheWaitWindowAndCancelEndsIt)
+{
+    // a connect time-out far past the wait window's: only Cancel ends the wait in time
+    WriteProgramSettings(m_appDir, m_relay->route(m_db.connectionString()), "english", "ConnectTimeout=90\n");
+    const auto login = typePassword(QStringLiteral("first-run secret"));
+    int upToLogin = -1;
+    {
+        const int before = m_relay->roundTrips();
+        ModalDriver driver([&](TfrmLogin& shown) {
+            if (upToLogin < 0)
+                upToLogin = m_relay->roundTrips() - before;
+            login(shown);
+        });
+        TProgramObjects objects;
+        startProgram(driver);
+    }
+    ASSERT_GT(upToLogin, 2) << "the session's start, its log-in and its setup at least";
+    for (int answered = 0; answered < upToLogin; ++answered) {
+        SCOPED_TRACE(answered);
+        m_relay->setSilent(false);
+        m_relay->dropConnections();
+        ModalDriver driver(login);
+        driver.answerShownAgain = true;
+        driver.onOther = [](QWidget* window) { dismissWindow(window); };
+        TProgramObjects objects;
+        m_relay->silenceAfterRoundTrips(answered);
+        bool finished = true;
+        const Watched watched = watchWaits([&] { finished = RunProgramStartup(120000); });
+        EXPECT_FALSE(watched.held) << "the start-up held the program without the wait window";
+        EXPECT_GE(watched.cancelled, 1);
+        EXPECT_FALSE(driver.messages.isEmpty()) << "the cancelled wait is told";
+        EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+        if (driver.logins == 0) {
+            EXPECT_FALSE(finished) << "the start-up went on without a session";
+        }
+    }
+    m_relay->setSilent(false);
+}
+
+// The server restarted under the running program, then silent part-way
+// through the session's opening again, once at each of its round trips (its
+// start, its log-in, its setup), as the companies' Refresh is clicked: the
+// wait window shows, its Cancel ends the wait with at most one plain box,
+// and the windows never stop answering; once the server answers, Refresh
+// reads the list with no box.
+TEST_F(SilentServerProgram, ASilenceAtEachRoundTripOfOpeningTheSessionAgainShowsTheWaitWindowAndCancelEndsIt)
+{
+    // a connect time-out far past the wait window's: only Cancel ends the wait in time
+    WriteProgramSettings(m_appDir, m_relay->route(m_db.connectionString()), "english", "ConnectTimeout=90\n");
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    clickSection(QStringLiteral("bCompany"));
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    ClientDataSet& list = dmMain->cdCompany();
+    // the round trips of opening the session again, the read itself the last
+    m_relay->dropConnections();
+    const int before = m_relay->roundTrips();
+    QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton);
+    ASSERT_TRUE(list.isActive()) << driver.messages.join(u'\n').toStdString();
+    const int refresh = m_relay->roundTrips() - before;
+    ASSERT_GT(refresh, 2) << "the session's start, its setup and the read at least";
+    for (int answered = 0; answered < refresh - 1; ++answered) {
+        SCOPED_TRACE(answered);
+        m_relay->setSilent(false);
+        m_relay->dropConnections();
+        m_relay->silenceAfterRoundTrips(answered);
+        const qsizetype said = driver.messages.size();
+        const Watched watched = watchWaits([&] { QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton); });
+        EXPECT_FALSE(watched.held) << "opening the session again held the program without the wait window";
+        EXPECT_GE(watched.cancelled, 1);
+        EXPECT_LE(driver.messages.size() - said, 1) << driver.messages.mid(said).join(u'\n').toStdString();
+    }
+    m_relay->setSilent(false);
+    const qsizetype said = driver.messages.size();
+    QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton);
+    EXPECT_TRUE(list.isActive());
+    EXPECT_EQ(list.recordCount(), 2);
+    EXPECT_EQ(driver.messages.size(), said) << driver.messages.mid(said).join(u'\n').toStdString();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
 // Every report link of every section's reports panel, clicked while the
 // server takes no new session and the program's own goes on answering: the
 // report's session of its own waits in the wait window, whose Cancel ends the
@@ -1371,16 +1474,7 @@ TEST_F(SilentServerProgram, OpeningTheSessionOnASilentServerShowsTheWaitWindowAn
 // stop answering.
 TEST_F(SilentServerProgram, AReportsOwnSessionOnAServerTakingNoNewSessionShowsTheWaitWindowAndCancelEndsIt)
 {
-    // a project of today's, which the Projects section lists and its reports print
-    QSqlQuery insert(m_db.connection().database());
-    for (const char* sql :
-         {"insert into cm_SaleType (Name) values ('Sale')",
-          "insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount, Company_id) "
-          "select 'Deal', min(t.id), '%1 00:00:00', '%1 00:00:00', 1, 0, min(c.id) from cm_SaleType t, cm_Company c",
-          "insert into cm_admSaleRight (Subj_id, Contact_id, CanRead, CanWrite) select s.id, a.id, 1, 1 "
-          "from cm_Sale s, cm_Contact a where a.Name = 'Administrator'"})
-        ASSERT_TRUE(insert.exec(QString::fromLatin1(sql).arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))))
-            << insert.lastError().text().toStdString();
+    addTodaysProject();
     // a connect time-out far past the wait window's: only Cancel ends the wait in time
     WriteProgramSettings(m_appDir, m_relay->route(m_db.connectionString()), "english", "ConnectTimeout=90\n");
     ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
@@ -1421,6 +1515,59 @@ TEST_F(SilentServerProgram, AReportsOwnSessionOnAServerTakingNoNewSessionShowsTh
     }
     EXPECT_GT(links, 0) << "the sections' report links";
     EXPECT_EQ(waited, links) << "each report opens a session of its own";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// A report's session of its own, on a server that takes it and goes silent
+// part-way through its opening, once at each round trip of the opening (its
+// start, its log-in, its setup), the program's own session answering: the
+// wait window shows, its Cancel ends the wait with at most one plain box,
+// and the windows never stop answering.
+TEST_F(SilentServerProgram, AReportsOwnSessionSilentPartWayThroughItsOpeningShowsTheWaitWindowAndCancelEndsIt)
+{
+    addTodaysProject();
+    // a connect time-out far past the wait window's: only Cancel ends the wait in time
+    WriteProgramSettings(m_appDir, m_relay->route(m_db.connectionString()), "english", "ConnectTimeout=90\n");
+    int opening = 0;
+    {
+        const int before = m_relay->roundTrips();
+        Connection measured;
+        measured.open(m_relay->route(m_db.connectionString()));
+        opening = m_relay->roundTrips() - before;
+    }
+    ASSERT_GT(opening, 1) << "the session's start and its setup at least";
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    TWebStyleLabel* link = nullptr;
+    QString section;
+    for (const QString& name : sectionOpenerButtons()) {
+        clickSection(name);
+        auto* panel = frmMain->CurrentSectionButton() == name ? frmMain->CurrentSection()->findChild<TfmSectionReportsTemplate*>()
+                                                              : nullptr;
+        for (QWidget* control : panel ? panel->ShownControls() : QList<QWidget*>())
+            if (auto* label = qobject_cast<TWebStyleLabel*>(control); label && !link)
+                link = label;
+        if (link) {
+            section = name;
+            break;
+        }
+    }
+    ASSERT_NE(link, nullptr) << "a section's report link";
+    for (int answered = 0; answered < opening; ++answered) {
+        SCOPED_TRACE(answered);
+        if (frmMain->CurrentSectionButton() != section)
+            clickSection(section);
+        m_relay->setSilentToNewAfter(answered);
+        const qsizetype before = driver.messages.size();
+        const Watched watched = watchWaits([&] { QTest::mouseClick(link, Qt::LeftButton); });
+        m_relay->setSilentToNewAfter(-1);
+        SCOPED_TRACE(driver.messages.mid(before).join(u'\n').toStdString());
+        m_relay->setSilent(false);
+        EXPECT_FALSE(watched.held) << "the report's session held the program without the wait window";
+        EXPECT_GE(watched.cancelled, 1);
+        EXPECT_LE(driver.messages.size() - before, 1) << driver.messages.mid(before).join(u'\n').toStdString();
+    }
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -25,6 +25,8 @@ struct Pair
     bool swallowAnswers = false; // the COMMIT went through; its answer must not
     qint64 closeAtMs = 0;
     bool serverSpokeLast = true; // the program's next bytes start a round trip
+    int roundTrips = 0; // on this connection
+    int answered = -1; // round trips answered before it turns silent; -1: no limit
 };
 
 void closePair(Pair& pair)
@@ -125,7 +127,8 @@ void ServerProxy::run()
         const bool silentToNew = m_silentToNew;
         for (const Pair& pair : pairs) {
             // a connection taken while silent is left unread until the silence ends
-            fds.push_back({pair.client, short(silent || (silentToNew && pair.server < 0) ? 0 : POLLIN), 0});
+            const bool held = silent || (silentToNew && pair.server < 0) || (pair.answered >= 0 && pair.roundTrips > pair.answered);
+            fds.push_back({pair.client, short(held ? 0 : POLLIN), 0});
             fds.push_back({pair.server, short(silent ? 0 : POLLIN), 0});
         }
         ::poll(fds.data(), nfds_t(fds.size()), 50);
@@ -142,6 +145,7 @@ void ServerProxy::run()
                 pairs.push_back(pair);
                 continue;
             }
+            pair.answered = m_newAnswered;
             pair.server = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in target{};
             target.sin_family = AF_INET;
@@ -160,12 +164,23 @@ void ServerProxy::run()
             const short fromClient = fds[2 + 2 * i].revents;
             const short fromServer = fds[3 + 2 * i].revents;
             bool open = true;
+            if ((fromClient & POLLIN) && pair.serverSpokeLast && pair.answered >= 0 && pair.roundTrips >= pair.answered) {
+                ++pair.roundTrips; // held: its bytes stay unread, the server hears nothing more of it
+                continue;
+            }
+            if ((fromClient & POLLIN) && pair.serverSpokeLast && m_silenceAt >= 0 && m_roundTrips >= m_silenceAt) {
+                // the round trip's bytes stay unread until the silence ends
+                m_silenceAt = -1;
+                m_silent = true;
+                break;
+            }
             if (fromClient & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = ::recv(pair.client, buffer, sizeof buffer, 0);
                 open = n > 0;
                 if (open && pair.serverSpokeLast) {
                     pair.serverSpokeLast = false;
                     ++m_roundTrips;
+                    ++pair.roundTrips;
                 }
                 if (open && m_loseCommitAnswer && QByteArray::fromRawData(buffer, n).contains(QByteArray("COMMIT\0", 7))) {
                     m_loseCommitAnswer = false;

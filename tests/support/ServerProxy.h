@@ -40,6 +40,15 @@ public:
     // answered on a connection: its round trips (the session's start
     // included), over every connection relayed so far.
     int roundTrips() const { return m_roundTrips; }
+    // A server that goes silent part-way: it answers `more` round trips yet
+    // (counted as roundTrips() counts them), then the program's next one is
+    // held and the relay turns silent (setSilent(true)) until set back.
+    void silenceAfterRoundTrips(int more) { m_silenceAt = m_roundTrips + more; }
+    // A server that takes new sessions and goes silent part-way through
+    // each: every connection made from now on is answered `roundTrips` round
+    // trips, then nothing more on it; those made before go on as they were.
+    // -1: new connections are answered as usual again (those held stay held).
+    void setSilentToNewAfter(int roundTrips) { m_newAnswered = roundTrips; }
 
 private:
     void run();
@@ -56,6 +65,8 @@ private:
     std::atomic<bool> m_loseCommitAnswer{false};
     std::atomic<int> m_dropRequests{0};
     std::atomic<int> m_roundTrips{0};
+    std::atomic<int> m_silenceAt{-1}; // silenceAfterRoundTrips
+    std::atomic<int> m_newAnswered{-1}; // setSilentToNewAfter
     std::thread m_thread;
 };
 

@@ -193,8 +193,8 @@ void Connection::openSqlite(const QString& connectionString, OpenMode mode)
 
 namespace {
 
-// libpq's connection text as Qt's driver makes it of the same values: each
-// value quoted, the options' separators turned into spaces.
+// libpq's connection text of these values: each value quoted, the options'
+// separators turned into spaces.
 QByteArray driverConnectText(const QString& host, int port, const QString& database, const QString& user,
                              const QString& password, QString options)
 {
@@ -218,13 +218,12 @@ QByteArray driverConnectText(const QString& host, int port, const QString& datab
 
 } // namespace
 
-// The password goes to the driver only: it never appears in a message.
+// The password goes to libpq only: it never appears in a message.
 void Connection::openPostgreSql(const QString& connectionString)
 {
     const QString host = connectionValue(connectionString, QStringLiteral("Host"));
     const QString portText = connectionValue(connectionString, QStringLiteral("Port"));
     const QString database = connectionValue(connectionString, QStringLiteral("Database"));
-    const QString user = connectionValue(connectionString, QStringLiteral("User ID"));
     if (host.isEmpty() || database.isEmpty())
         throw Error(TranslateText(QStringLiteral("The connection string names no host or no database")));
     bool portOk = true;
@@ -232,50 +231,20 @@ void Connection::openPostgreSql(const QString& connectionString)
     if (!portOk || port <= 0 || port > 65535)
         throw Error(TranslateText(QStringLiteral("The connection string names an invalid port \"%1\"")).arg(portText));
     const QString display = serverDisplayName(connectionString);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        if (!db.isValid()) {
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_name);
-            throw Error(TranslateText(QStringLiteral("The PostgreSQL driver of Qt is not installed")));
-        }
-        db.setHostName(host);
-        db.setPort(port);
-        db.setDatabaseName(database);
-        db.setUserName(user);
-        db.setPassword(connectionValue(connectionString, QStringLiteral("Password")));
-        try {
-            db.setConnectOptions(serverConnectOptions(connectionString));
-            // Qt's driver connects without letting the windows answer: on the
-            // interface thread the server must first take a session of its
-            // own, made in the wait window's watch, so that one which takes
-            // the connection and says nothing can be cancelled
-            const QString silent = pg::trySessionWatched(serverConnectText(connectionString), {m_connectTimeout, display});
-            if (!silent.isEmpty())
-                throw Error(TranslateText(QStringLiteral("Cannot connect to the database server \"%1\": %2")).arg(display, silent));
-        } catch (...) {
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_name);
-            throw;
-        }
-        if (!db.open()) {
-            QString message = PlainServerText(db.lastError().databaseText());
-            if (message.contains(QLatin1String("timeout expired")))
-                message = TranslateText(QStringLiteral("the server did not answer within %1 s (%2)")).arg(m_connectTimeout).arg(message);
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_name);
-            throw Error(TranslateText(QStringLiteral("Cannot connect to the database server \"%1\": %2")).arg(display, message));
-        }
-        // libpq keeps what it needs to open the session again (PQreset); the
-        // Qt handle keeps no password
-        db.setPassword(QString());
-    }
+    // The session is libpq's own, opened within the connect time-out and, on
+    // the interface thread, watched while the server keeps it waiting: a
+    // server that takes the connection and says nothing can be cancelled.
+    // Qt's own driver would connect and set its session up unwatched, with
+    // no limit on the answers to its setup. The password stays with libpq,
+    // which keeps it to open the session again (PQreset).
+    QString failure;
+    m_pgHandle = pg::openSession(serverConnectText(connectionString), {m_connectTimeout, display}, failure);
+    if (!m_pgHandle)
+        throw Error(TranslateText(QStringLiteral("Cannot connect to the database server \"%1\": %2")).arg(display, failure));
     m_connectionString = connectionString;
     m_displayName = display;
     m_dialect = SqlDialect(SqlEngine::PostgreSql);
     try {
-        if (!pgHandle())
-            throw Error(TranslateText(QStringLiteral("The PostgreSQL driver gives no handle for \"%1\"")).arg(display));
         prepareServerSession();
     } catch (...) {
         close();
@@ -284,15 +253,17 @@ void Connection::openPostgreSql(const QString& connectionString)
 }
 
 // The stored dates are the workstation's local time, and the server's own
-// clock (now()) must write the same; every statement gets the command
-// timeout. Quiet notices: the server's "there is no transaction in progress"
+// clock (now()) must write the same, in the ISO form the results are read
+// in; binary values come as text in the escaped form (what SQL that turns
+// one into text has always read); every statement gets the command timeout. Quiet notices: the server's "there is no transaction in progress"
 // and the like are no concern of the user's. The settings go in one round
 // trip: a session opened for a single read (a count in the background) or
 // opened again after a drop waits for the server once, not once a setting.
 void Connection::prepareServerSession() const
 {
     const QByteArray zone = QTimeZone::systemTimeZoneId();
-    QStringList settings = {QStringLiteral("SET client_min_messages = warning")};
+    QStringList settings = {QStringLiteral("SET client_min_messages = warning"), QStringLiteral("SET DateStyle = ISO"),
+                            QStringLiteral("SET bytea_output = escape")};
     if (!zone.isEmpty())
         settings << QStringLiteral("SET TimeZone = ") + m_dialect.stringLiteral(QString::fromUtf8(zone));
     settings << QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000);
@@ -346,6 +317,9 @@ QString Connection::serverConnectOptions(const QString& connectionString) const
         QStringLiteral("keepalives_interval=%1").arg(interval),
         QStringLiteral("keepalives_count=3"),
         QStringLiteral("tcp_user_timeout=%1").arg(qint64(m_networkTimeout) * 1000),
+        // the texts go both ways in UTF-8, whatever the database's encoding,
+        // on every session and on one opened again
+        QStringLiteral("client_encoding=UTF8"),
     };
     const auto value = [&](const char* key, const char* alias) {
         const QString v = connectionValue(connectionString, QLatin1String(key));
@@ -565,7 +539,8 @@ void Connection::close()
     m_handle = nullptr;
     m_statements->clear(); // a handle with statements left open does not close
     m_pgStatements->forget(); // the server drops them with the session
-    m_pgHandle = nullptr;
+    if (m_pgHandle)
+        PQfinish(std::exchange(m_pgHandle, nullptr));
     m_returnedIdentity.reset();
     const QString lent = lentDatabaseName();
     if (QSqlDatabase::contains(lent)) {
@@ -608,16 +583,15 @@ void Connection::setCommandTimeout(int seconds)
 
 QSqlDatabase Connection::database() const
 {
-    // Qt's driver would send its statement on a session that still awaits an
-    // earlier answer, and libpq would throw that answer away (PgReadScope.h)
-    if (m_pgHandle && pg::awaitingAnswer(m_pgHandle))
+    if (!m_pgHandle)
+        return QSqlDatabase::database(m_name, false);
+    // refused at once while a statement further down the stack awaits the
+    // session's answer, as the data layer's own statements are
+    if (pg::awaitingAnswer(m_pgHandle))
         throw Error(QStringLiteral("The database server \"%1\" has not answered the previous statement yet; nothing was "
                                    "done. Try again when it has answered")
                         .arg(m_displayName));
-    // the driver's statements belong to the transactions open here
-    if (m_pgHandle)
-        sendHeldControl();
-    return QSqlDatabase::database(m_name, false);
+    return lentDatabase();
 }
 
 QString Connection::lentDatabaseName() const
@@ -632,12 +606,12 @@ QSqlDatabase Connection::lentDatabase() const
     const QString name = lentDatabaseName();
     if (!QSqlDatabase::contains(name)) {
         QSqlDatabase lent = QSqlDatabase::addDatabase(new LentSessionDriver(*this), name);
-        const QSqlDatabase own = QSqlDatabase::database(m_name, false);
         // what names the database, never the password
-        lent.setHostName(own.hostName());
-        lent.setPort(own.port());
-        lent.setDatabaseName(own.databaseName());
-        lent.setUserName(own.userName());
+        const QString port = connectionValue(m_connectionString, QStringLiteral("Port"));
+        lent.setHostName(connectionValue(m_connectionString, QStringLiteral("Host")));
+        lent.setPort(port.isEmpty() ? 5432 : port.toInt());
+        lent.setDatabaseName(connectionValue(m_connectionString, QStringLiteral("Database")));
+        lent.setUserName(connectionValue(m_connectionString, QStringLiteral("User ID")));
         lent.open();
     }
     return QSqlDatabase::database(name, false);
@@ -660,14 +634,6 @@ sqlite3* Connection::handle() const
 
 pg_conn* Connection::pgHandle() const
 {
-    if (m_pgHandle)
-        return m_pgHandle;
-    if (!m_dialect.isServer() || !isOpen())
-        return nullptr;
-    const QVariant value = database().driver()->handle();
-    if (!value.isValid() || (qstrcmp(value.typeName(), "PGconn*") != 0 && qstrcmp(value.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    m_pgHandle = *static_cast<pg_conn* const*>(value.constData());
     return m_pgHandle;
 }
 

@@ -108,13 +108,13 @@ public:
     // time-outs (TLS included); throws Error for a value libpq cannot take.
     QString serverConnectOptions(const QString& connectionString) const;
     // libpq's connection text of a server connection string with these
-    // time-outs, as Qt's driver makes it; it holds the password: never shown
-    // or logged.
+    // time-outs, the one a server session is opened with; it holds the
+    // password: never shown or logged.
     QByteArray serverConnectText(const QString& connectionString) const;
 
     // The Qt handle, for the data layer's queries. Valid while open. On a
-    // server its statements wait for the server unwatched: code that is not
-    // the data layer takes lentDatabase().
+    // server it is lentDatabase(): the session is the connection's own
+    // (libpq's), never one of Qt's driver.
     QSqlDatabase database() const;
     // The Qt handle lent to code that is not the data layer (plugins, the
     // database creator): on a server its statements run on this session as
@@ -267,7 +267,7 @@ private:
     std::unique_ptr<StatementCache> m_statements; // owned; the pointer never changes
     std::unique_ptr<PgStatementCache> m_pgStatements; // owned; the pointer never changes
     mutable sqlite3* m_handle = nullptr; // not owned: the driver's, cached while open
-    mutable pg_conn* m_pgHandle = nullptr; // not owned: the driver's, cached while open
+    pg_conn* m_pgHandle = nullptr; // owned: the server session, while open
     mutable int m_generation = 0;
     mutable std::atomic<bool> m_noReopening{false}; // stopReopening
     mutable std::optional<qint64> m_returnedIdentity; // a cache of the last statement's result

@@ -226,6 +226,17 @@ protected:
     int size() override { return isSelect() && m_rows.get() ? PQntuples(m_rows.get()) : -1; }
     int numRowsAffected() override { return m_rows.get() ? QByteArray(PQcmdTuples(m_rows.get())).toInt() : -1; }
     QSqlRecord record() const override { return isSelect() ? recordOf(m_rows.get()) : QSqlRecord(); }
+    // As Qt's own driver gives it: the session's most recent sequence value.
+    QVariant lastInsertId() const override
+    {
+        pg::Result value;
+        QSqlError error;
+        const auto* lent = static_cast<const LentSessionDriver*>(driver());
+        if (!isActive() || !runLent(lent->connection(), QStringLiteral("SELECT lastval()"), value, error)
+            || PQntuples(value.get()) != 1)
+            return {};
+        return QByteArray(PQgetvalue(value.get(), 0, 0)).toLongLong();
+    }
 
 private:
     pg::Result m_rows;
@@ -243,6 +254,7 @@ bool LentSessionDriver::hasFeature(DriverFeature feature) const
     switch (feature) {
     case Transactions:
     case QuerySize:
+    case LastInsertId:
     case BLOB:
     case Unicode:
     case LowPrecisionNumbers:

@@ -1037,18 +1037,26 @@ QString resetSession(pg_conn* conn, const AnswerWait& wait)
                             .arg(wait.database));
 }
 
-QString trySessionWatched(const QByteArray& conninfo, const AnswerWait& wait)
+namespace {
+
+// The server's notices (a warning among them) are no concern of the user's.
+void ignoreNotice(void*, const char*) {}
+
+} // namespace
+
+pg_conn* openSession(const QByteArray& conninfo, const AnswerWait& wait, QString& failure)
 {
-    AnswerMonitor* monitor = monitorHere();
-    if (!monitor)
-        return {};
-    const std::unique_ptr<pg_conn, decltype(&PQfinish)> conn(PQconnectStart(conninfo.constData()), PQfinish);
-    if (!conn)
-        return {}; // out of memory: the caller's own attempt says so
-    return awaitSession(conn.get(), wait, monitor, PQconnectPoll,
-                        TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; no "
-                                                     "connection to it was opened"))
-                            .arg(wait.database));
+    std::unique_ptr<pg_conn, decltype(&PQfinish)> conn(PQconnectStart(conninfo.constData()), PQfinish);
+    if (!conn) {
+        failure = TranslateText(QStringLiteral("out of memory"));
+        return nullptr;
+    }
+    PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
+    failure = awaitSession(conn.get(), wait, monitorHere(), PQconnectPoll,
+                           TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; no "
+                                                        "connection to it was opened"))
+                               .arg(wait.database));
+    return failure.isEmpty() ? conn.release() : nullptr;
 }
 
 bool watchesThisThread()

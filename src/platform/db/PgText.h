@@ -235,15 +235,14 @@ void forgetBatch(pg_conn* conn);
 // or nothing when it is open.
 QString resetSession(pg_conn* conn, const AnswerWait& wait);
 
-// On the interface thread, while an answer monitor watches it: opens a
-// session with libpq's `conninfo` within wait.seconds, watched as
-// resetSession's is (its Cancel ends the attempt with ServerSilentError),
-// and closes it again at once. It tells whether the server takes a new
-// session at all before a caller whose own connecting cannot be watched
-// (Qt's driver) makes it; a server that takes none then holds no window.
-// Returns why the session could not be opened, or nothing when it opened.
-// Elsewhere it tries nothing and returns nothing.
-QString trySessionWatched(const QByteArray& conninfo, const AnswerWait& wait);
+// Opens a session with libpq's `conninfo` within wait.seconds, the connect
+// time-out (0: no limit), the server's notices kept quiet. On the interface
+// thread, while an answer monitor watches it, the wait is watched as
+// resetSession's is: the windows answer, the wait window shows, and its
+// Cancel ends the attempt with ServerSilentError. Returns the open session,
+// the caller's to close (PQfinish), or null with `failure` saying why it
+// could not be opened.
+pg_conn* openSession(const QByteArray& conninfo, const AnswerWait& wait, QString& failure);
 
 // Whether waits on this thread are watched: the interface thread, with an
 // answer monitor.

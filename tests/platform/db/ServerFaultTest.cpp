@@ -211,6 +211,9 @@ TEST(ServerFaults, ASessionKeepsItsSettingsAndAReaderItsSnapshotAcrossADrop)
     for (const char* when : {"at the open", "after the drop"}) {
         SCOPED_TRACE(when);
         EXPECT_EQ(setting(session, "client_min_messages"), QStringLiteral("warning"));
+        // the dates read back in the form the results are read in, the texts in UTF-8
+        EXPECT_THAT(setting(session, "DateStyle").toStdString(), ::testing::StartsWith("ISO"));
+        EXPECT_EQ(setting(session, "client_encoding"), QStringLiteral("UTF8"));
         EXPECT_EQ(setting(session, "statement_timeout"), QStringLiteral("17s"));
         if (!zone.isEmpty()) {
             EXPECT_EQ(setting(session, "TimeZone"), zone);
@@ -389,6 +392,44 @@ TEST(ServerFaults, ASilentServerIsGivenUpOnWithAMessageAndTheInputIsKept)
     regions.post();
     OtherSession other(db.database.connectionString());
     EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QStringLiteral("1"));
+}
+
+// A server that goes silent part-way through a session's opening, once at
+// each of its round trips (the start, the log-in, the session's setup):
+// off the interface thread, where no wait window watches, the open is given
+// up at the time-outs with a message that says so, and holds nothing.
+TEST(ServerFaults, AServerSilentPartWayThroughTheOpenIsGivenUpOn)
+{
+    SERVER_ONLY();
+    RelayedDatabase db;
+    const QString routed = db.relay.route(db.database.connectionString());
+    const int before = db.relay.roundTrips();
+    Connection measured;
+    measured.open(routed);
+    const int opening = db.relay.roundTrips() - before; // its close's goodbye aside
+    measured.close();
+    ASSERT_GT(opening, 1) << "the session's start and its setup at least";
+    for (int answered = 0; answered < opening; ++answered) {
+        SCOPED_TRACE(answered);
+        db.relay.setSilent(false);
+        db.relay.dropConnections();
+        db.relay.silenceAfterRoundTrips(answered);
+        Connection c;
+        c.setConnectTimeout(1);
+        c.setCommandTimeout(1);
+        c.setNetworkTimeout(1);
+        try {
+            c.open(routed);
+            ADD_FAILURE() << "the open should fail";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.message().toStdString(), HasSubstr("did not answer"));
+        }
+        EXPECT_FALSE(c.isOpen());
+    }
+    db.relay.setSilent(false);
+    Connection c;
+    ASSERT_NO_THROW(c.open(routed));
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM cm_Region")).toInt(), 0);
 }
 
 // The COMMIT reaches the server and commits, its answer is lost with the
