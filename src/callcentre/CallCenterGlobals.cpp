@@ -13,7 +13,6 @@
 #include <QTcpServer>
 #include <QUdpSocket>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -59,72 +58,6 @@ std::unique_ptr<OrbThread>& orbThread()
     return thread;
 }
 
-// The ORB shut down last, going down on a thread of its own: it waits there
-// for the calls still running (one the user stopped waiting for ends at its
-// time-out). A new ORB starts only once it is gone.
-struct OrbTeardown
-{
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    QString host; // the server its calls went to
-    void finish()
-    {
-        std::lock_guard lock(mutex);
-        done = true;
-        ended.notify_all();
-    }
-    bool pending()
-    {
-        std::lock_guard lock(mutex);
-        return !done;
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex);
-        ended.wait(lock, [this] { return done; });
-    }
-};
-
-std::shared_ptr<OrbTeardown>& lastTeardown()
-{
-    static std::shared_ptr<OrbTeardown> teardown;
-    return teardown;
-}
-
-// The server the running ORB's calls go to.
-QString& orbServerHost()
-{
-    static QString host;
-    return host;
-}
-
-std::unique_ptr<OrbThread> takeOrbThread()
-{
-    std::lock_guard lock(threadMutex());
-    return std::move(orbThread());
-}
-
-// Ends the ORB's loop and joins its thread; false (logged) when it failed.
-bool stopOrbThread(std::unique_ptr<OrbThread> state)
-{
-    if (!state)
-        return true;
-    try {
-        state->orb.shutdown();
-        if (state->thread.joinable())
-            state->thread.join();
-        return true;
-    } catch (const CORBA::Exception& e) {
-        CallCenterLog(QStringLiteral("StopORBThread error: %1").arg(describeCorbaException(e)));
-    } catch (const std::exception& e) {
-        CallCenterLog(QStringLiteral("StopORBThread error: %1").arg(QString::fromLocal8Bit(e.what())));
-    }
-    if (state->thread.joinable())
-        state->thread.detach(); // its ORB ends it; nothing of ours is left for it to touch
-    return false;
-}
-
 // The library stays loaded until the program ends: code of it may still run
 // on the ORB's threads, and its environment may be started again.
 struct LoadedLibrary
@@ -153,12 +86,9 @@ void shutdownAtExit()
 {
     try {
         CallCenterGlobals& globals = callCenterGlobals();
-        ShutdownCallCenter(globals.CCOrb, globals.CCRootPOA, globals.CCEnvironment, false);
+        ShutdownCallCenter(globals.CCOrb, globals.CCRootPOA, globals.CCEnvironment);
     } catch (...) {
     }
-    // no window is left to wait in: the ORB is gone before the process ends
-    if (const std::shared_ptr<OrbTeardown> teardown = lastTeardown())
-        teardown->wait();
 }
 
 void shutDownAtExitOnce()
@@ -181,28 +111,6 @@ void shutDownAtExitOnce()
         postRoutineAdded = true;
         qAddPostRoutine(shutdownAtExit);
     }
-}
-
-// Takes the ORB and its loop's thread down on a thread of its own, after
-// the ORB shut down before them.
-void startTeardown(std::unique_ptr<OrbThread> thread, Orb orb)
-{
-    const auto teardown = std::make_shared<OrbTeardown>();
-    teardown->host = orbServerHost();
-    std::thread([teardown, before = std::exchange(lastTeardown(), teardown), thread = std::move(thread),
-                 orb]() mutable {
-        if (before)
-            before->wait();
-        stopOrbThread(std::move(thread));
-        try {
-            orb.destroy();
-        } catch (const CORBA::Exception& e) {
-            CallCenterLog(QStringLiteral("ShutdownCallCenter error: %1").arg(describeCorbaException(e)));
-        } catch (const std::exception& e) {
-            CallCenterLog(QStringLiteral("ShutdownCallCenter error: %1").arg(QString::fromLocal8Bit(e.what())));
-        }
-        teardown->finish();
-    }).detach();
 }
 
 std::function<void()>& restartListener()
@@ -282,14 +190,8 @@ QString LocalAddressTowards(const QString& host, quint16 port)
 CORBA::Object_ptr BindEnvironment(const Orb& ORB, const QString& host, quint16 port)
 {
     const auto bound = std::make_shared<CORBA::Object_var>();
-    // narrowed there too: narrowing a reference of a type not yet known asks
-    // the server, and the caller's narrowing of it then asks nothing
-    AwaitCallCenterServer(
-        [ORB, host, port, bound] {
-            CORBA::Object_var found = ORB.bind(CallCenter::Environment::_PD_repoId, host, port);
-            *bound = CallCenter::Environment::_narrow(found);
-        },
-        host);
+    AwaitCallCenterServer([ORB, host, port, bound] { *bound = ORB.bind(CallCenter::Environment::_PD_repoId, host, port); },
+                host);
     return bound->_retn();
 }
 
@@ -320,7 +222,26 @@ bool RunORBThread(const Orb& ORB)
 
 bool StopORBThread()
 {
-    return stopOrbThread(takeOrbThread());
+    std::unique_ptr<OrbThread> state;
+    {
+        std::lock_guard lock(threadMutex());
+        state = std::move(orbThread());
+    }
+    if (!state)
+        return true;
+    try {
+        state->orb.shutdown();
+        if (state->thread.joinable())
+            state->thread.join();
+        return true;
+    } catch (const CORBA::Exception& e) {
+        CallCenterLog(QStringLiteral("StopORBThread error: %1").arg(describeCorbaException(e)));
+    } catch (const std::exception& e) {
+        CallCenterLog(QStringLiteral("StopORBThread error: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    if (state->thread.joinable())
+        state->thread.detach(); // its ORB ends it; nothing of ours is left for it to touch
+    return false;
 }
 
 bool IsORBThreadRunning()
@@ -362,14 +283,11 @@ void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServe
     shutDownAtExitOnce();
     if (const auto listener = restartListener())
         listener();
-    ShutdownCallCenter(ORB, RootPOA, Environment, false);
+    ShutdownCallCenter(ORB, RootPOA, Environment);
     // a type the port table does not know can only come from a hand-edited
     // setting: refused rather than guessed
     if (ServerType != kLocal && ServerType != kDistributed)
         throw Error(QStringLiteral("Unknown call-centre server type %1").arg(ServerType));
-    // one ORB per process: the one before (and a call of it given up) is gone first
-    AwaitCallCenterShutdown();
-    orbServerHost() = ServerType == kDistributed ? Host : GetLocalComputerName();
     const quint16 port = options.port.value_or(CallCenterPort(ServerType));
     CallCenterLog(QStringLiteral("InitCallCenter: %1 : %2").arg(Host, QString::number(CallCenterPort(ServerType))));
     if (ServerType == kDistributed) {
@@ -407,8 +325,7 @@ void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServe
         throw Error(QStringLiteral("Call Centre server not started."));
 }
 
-void ShutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment,
-                        bool Await)
+void ShutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment)
 {
     // the references go whatever fails below
     Environment = CallCenter::Environment::_nil();
@@ -424,39 +341,17 @@ void ShutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::
             failure = std::current_exception();
         }
     }
-    // the loop's thread and the ORB go down off this thread: they wait for
-    // the calls still running, after the ORB shut down before them
-    std::unique_ptr<OrbThread> thread = takeOrbThread();
-    const std::shared_ptr<OrbTeardown> before = lastTeardown();
-    if (orb.isNil() && !thread && !(before && before->pending()))
+    StopORBThread();
+    if (orb.isNil())
         orb = Orb::instance(); // a library may have started one that no thread ran yet
-    if (orb.isNil() && !thread)
-        Await = false; // nothing of ours goes down: nothing to wait for
-    else
-        startTeardown(std::move(thread), orb);
-    if (Await) {
-        try {
-            AwaitCallCenterShutdown();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
+    try {
+        orb.destroy();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
     }
     if (failure)
         std::rethrow_exception(failure);
-}
-
-void AwaitCallCenterShutdown()
-{
-    const std::shared_ptr<OrbTeardown> teardown = lastTeardown();
-    if (teardown)
-        AwaitCallCenterServer([teardown] { teardown->wait(); }, teardown->host);
-}
-
-bool CallCenterShutdownPending()
-{
-    const std::shared_ptr<OrbTeardown> teardown = lastTeardown();
-    return teardown && teardown->pending();
 }
 
 } // namespace vcrm

@@ -56,19 +56,11 @@ void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServe
 void SetCallCenterRestartListener(std::function<void()> listener);
 
 // Stops the local environment this process started, then the ORB: its event
-// loop ends, the thread is joined and the ORB destroyed, on a thread of their
-// own, since they wait for the calls still running (one the user stopped
-// waiting for ends at its time-out). With Await the caller waits for that as
-// AwaitCallCenterServer does; without (a server the user stopped waiting
-// for), the next InitCallCenter does. The references become nil also when a
-// step throws. Makes no remote call.
-void ShutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment,
-                        bool Await = true);
-// Waits, as AwaitCallCenterServer does, until the ORB shut down last is gone
-// (its Cancel throws PeerWaitCancelled; the ORB goes down all the same).
-void AwaitCallCenterShutdown();
-// Whether the ORB shut down last is still going down.
-bool CallCenterShutdownPending();
+// loop ends, the thread is joined and the ORB destroyed (it waits for calls
+// still running, each bounded by its time-out). The references become nil
+// also when a step throws. Makes no remote call, so a dead server cannot
+// hold it up.
+void ShutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment);
 
 // The ORB thread: starts it on the ORB (false, logged, when it cannot be
 // started); stops it by shutting the ORB down and joining it. Without a

@@ -445,14 +445,11 @@ void TCallProcessor::closeConnection(bool tellServer)
     }
     if (m_session) {
         // once the user stopped waiting for the server it is asked nothing more
-        tellServer = m_session->CloseLine(tellServer) && tellServer;
-        m_session->SignOff(tellServer);
+        m_session->SignOff(m_session->CloseLine(tellServer) && tellServer);
         m_session.reset();
     }
     try {
-        // a server that is silent or lost is not waited for again here: its
-        // ORB goes down by itself, and the next connection waits for it
-        ShutdownCallCenter(g().CCOrb, g().CCRootPOA, g().CCEnvironment, tellServer);
+        ShutdownCallCenter(g().CCOrb, g().CCRootPOA, g().CCEnvironment);
     } catch (...) {
     }
     ++m_connectionGeneration;
