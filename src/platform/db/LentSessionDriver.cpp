@@ -327,6 +327,8 @@ QStringList LentSessionDriver::tables(QSql::TableType type) const
     return names;
 }
 
+// A table's columns with what Qt's own driver tells of them beside their
+// types: whether a value is required and the column's default.
 QSqlRecord LentSessionDriver::record(const QString& tableName) const
 {
     pg::Result result;
@@ -335,7 +337,31 @@ QSqlRecord LentSessionDriver::record(const QString& tableName) const
         || !runLent(m_connection, QStringLiteral("SELECT * FROM %1 WHERE false").arg(serverName(tableName, *this)),
                     result, error))
         return {};
-    return recordOf(result.get());
+    QSqlRecord columns = recordOf(result.get());
+    QSqlField table(QString(), QMetaType(QMetaType::QString));
+    table.setValue(serverName(tableName, *this));
+    pg::Result details;
+    if (!runLent(m_connection,
+                 QStringLiteral("SELECT a.attname, a.attnotnull, pg_get_expr(d.adbin, d.adrelid) FROM pg_attribute a "
+                                "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                                "WHERE a.attrelid = to_regclass(%1) AND a.attnum > 0 AND NOT a.attisdropped")
+                     .arg(formatValue(table)),
+                 details, error))
+        return columns;
+    QSqlRecord described;
+    for (int c = 0; c < columns.count(); ++c) {
+        QSqlField field = columns.field(c);
+        field.setTableName(tableName);
+        for (int r = 0; r < PQntuples(details.get()); ++r) {
+            if (QString::fromUtf8(PQgetvalue(details.get(), r, 0)) != field.name())
+                continue;
+            field.setRequired(*PQgetvalue(details.get(), r, 1) == 't');
+            if (!PQgetisnull(details.get(), r, 2))
+                field.setDefaultValue(QString::fromUtf8(PQgetvalue(details.get(), r, 2)));
+        }
+        described.append(field);
+    }
+    return described;
 }
 
 QSqlIndex LentSessionDriver::primaryIndex(const QString& tableName) const

@@ -118,6 +118,9 @@ TEST(LentSession, TheServersTypesReadAsQtsDriverReadsThem)
     const QSqlRecord company = lent.record(QStringLiteral("cm_Company"));
     EXPECT_TRUE(company.contains(QStringLiteral("name")));
     EXPECT_EQ(company.field(QStringLiteral("name")).metaType(), QMetaType(QMetaType::QString));
+    // which columns must have a value, as code that empties the others reads it
+    EXPECT_EQ(company.field(QStringLiteral("name")).requiredStatus(), QSqlField::Required);
+    EXPECT_EQ(company.field(QStringLiteral("phone1")).requiredStatus(), QSqlField::Optional);
     const QSqlIndex key = lent.primaryIndex(QStringLiteral("cm_Company"));
     ASSERT_EQ(key.count(), 1);
     EXPECT_EQ(key.fieldName(0), QStringLiteral("id"));
