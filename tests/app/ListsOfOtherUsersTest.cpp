@@ -182,14 +182,7 @@ TEST_P(ListsOfOtherUsers, AGroupTreeCountsNoRecordFoundDeletedMeanwhile)
     addWalkedRecords();
     // a record in each of the other sections with a group tree: a product in
     // the root group, a document of today, an item of the library
-    exec(QStringLiteral("insert into cm_Product (Name, ProductType_id) select 'Pump', min(id) from cm_ProductType"));
-    exec(QStringLiteral("insert into cm_ProductInGroup (Group_id, Product_id) select g.id, p.id "
-                        "from cm_ProductGroup g, cm_Product p where g.IsRoot = 1"));
-    exec(QStringLiteral("insert into cm_Document (Name, DocumentDate, DocumentType_id, DocumentState_id, "
-                        "Responsible_id) select 'Offer', '%1 00:00:00', (select min(id) from cm_DocumentType), "
-                        "(select min(id) from cm_DocumentState), %2")
-             .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
-             .arg(m_adminId));
+    addProductAndDocument();
     exec(QStringLiteral("insert into cm_LibraryItem (Name) values ('Pump manual')"));
     // the campaign's planned close, which its card asks for
     exec(QStringLiteral("update cm_MarketingEvent set DateEnd = DateBegin"));

@@ -29,6 +29,17 @@ inline void dismissWindow(QWidget* window)
         window->close();
 }
 
+// A message box answered as a user who says Yes to every question does;
+// other boxes are left to the driver.
+inline bool answerYes(TMessageFormEx& box)
+{
+    if (TWebStyleButton* yes = box.button(mbYes)) {
+        yes->click();
+        return true;
+    }
+    return false;
+}
+
 // The login as the tests' user answers it: `password` typed, then OK.
 inline std::function<void(TfrmLogin&)> typePassword(const QString& password)
 {

@@ -532,14 +532,8 @@ TEST_P(WorkingDay, AProjectMadeForACompanyShowsTheCompanyInTheProjectsList)
             dialog->reject();
         }
     };
-    driver.onMessage = [](TMessageFormEx& box) {
-        // both questions (build the Projects section, go to the project) are answered Yes
-        if (TWebStyleButton* yes = box.button(mbYes)) {
-            yes->click();
-            return true;
-        }
-        return false;
-    };
+    // both questions (build the Projects section, go to the project) are answered Yes
+    driver.onMessage = answerYes;
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();

@@ -507,6 +507,19 @@ protected:
 
     // The records the walk edits: the section's records, a task, and the rows
     // of the detail pages.
+    // A product in the root group of products, and a document of today.
+    void addProductAndDocument()
+    {
+        exec(QStringLiteral("insert into cm_Product (Name, ProductType_id) select 'Pump', min(id) from cm_ProductType"));
+        exec(QStringLiteral("insert into cm_ProductInGroup (Group_id, Product_id) select g.id, p.id "
+                            "from cm_ProductGroup g, cm_Product p where g.IsRoot = 1"));
+        exec(QStringLiteral("insert into cm_Document (Name, DocumentDate, DocumentType_id, DocumentState_id, "
+                            "Responsible_id) select 'Offer', '%1 00:00:00', (select min(id) from cm_DocumentType), "
+                            "(select min(id) from cm_DocumentState), %2")
+                 .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
+                 .arg(m_adminId));
+    }
+
     void addEditedRecords()
     {
         addWalkedRecords();
@@ -528,14 +541,7 @@ protected:
                  .arg(m_adminId));
         exec(QStringLiteral("update cm_Sale set Responsible_id = %1").arg(m_adminId));
         // a product in the root group, a document of today and a process
-        exec(QStringLiteral("insert into cm_Product (Name, ProductType_id) select 'Pump', min(id) from cm_ProductType"));
-        exec(QStringLiteral("insert into cm_ProductInGroup (Group_id, Product_id) select g.id, p.id "
-                            "from cm_ProductGroup g, cm_Product p where g.IsRoot = 1"));
-        exec(QStringLiteral("insert into cm_Document (Name, DocumentDate, DocumentType_id, DocumentState_id, "
-                            "Responsible_id) select 'Offer', '%1 00:00:00', (select min(id) from cm_DocumentType), "
-                            "(select min(id) from cm_DocumentState), %2")
-                 .arg(today)
-                 .arg(m_adminId));
+        addProductAndDocument();
         exec(QStringLiteral("insert into cm_Process (Name) values ('Sale of a pump')"));
         // the project's product, its figures as the project's card computes them
         exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Product_id, ProductName, Quantity, Price, "

@@ -128,13 +128,7 @@ TEST_P(ReportGoneMeanwhile, TheReportsSectionsCommandsOnAReportAnotherProgramDel
     const auto restoreChooser = qScopeGuard([] { TfmReport::SetFileChooser({}); });
     ModalDriver driver(logIn);
     driver.answerShownAgain = true;
-    driver.onMessage = [](TMessageFormEx& box) {
-        if (TWebStyleButton* yes = box.button(mbYes)) {
-            yes->click();
-            return true;
-        }
-        return false;
-    };
+    driver.onMessage = answerYes;
     QStringList opened;
     driver.onOther = [&opened](QWidget* window) {
         opened << window->objectName();
@@ -204,13 +198,7 @@ TEST_P(ReportGoneMeanwhile, TheDesignerOfAReportAnotherProgramDeletedClosesOnSav
                         "select 'Doomed', 'Doomed', Body, ReportGroup_id, 0, 0, 0 from cm_Report where Code = 'RPT_SALE_BILL'"));
     ModalDriver driver(logIn);
     driver.answerShownAgain = true;
-    driver.onMessage = [](TMessageFormEx& box) {
-        if (TWebStyleButton* yes = box.button(mbYes)) {
-            yes->click();
-            return true;
-        }
-        return false;
-    };
+    driver.onMessage = answerYes;
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     frmMain->sectionButton(QStringLiteral("bReport"))->trigger();
