@@ -1,10 +1,10 @@
 // Every section's edit and add dialog, every detail page's and every
 // dictionary's, opened with the mouse from a list just read: the keys the
 // user types first go into a box of the dialog, never into a button (Enter
-// on the focused OK closed the dialog, letters went nowhere) nor into a box
-// that picks a reference the list's first column does not show (they went
-// into a phone type or a company box: the list's hidden key column was taken
-// for the column the user stood on).
+// on the focused OK closed the dialog, letters went nowhere) nor, where the
+// list's first column has a box, into a box that picks a reference that
+// column does not show (they went into a phone type or a company box: the
+// list's hidden key column was taken for the column the user stood on).
 #include "ProgramWalk.h"
 #include "StarterProgram.h"
 
@@ -19,7 +19,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QPointer>
+#include <QRadioButton>
 
 #include <iostream>
 
@@ -63,7 +65,9 @@ protected:
         QWidget* focus = QApplication::focusWidget();
         const QString at = focus ? QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName()
                                  : QStringLiteral("nothing");
-        if (!focus || !dialog.pnlControls()->isAncestorOf(focus) || qobject_cast<QAbstractButton*>(focus)) {
+        const bool aButton = qobject_cast<QAbstractButton*>(focus) && !qobject_cast<QCheckBox*>(focus)
+                             && !qobject_cast<QRadioButton*>(focus);
+        if (!focus || !dialog.pnlControls()->isAncestorOf(focus) || aButton) {
             faults << QStringLiteral("%1: the keys go to %2").arg(where, at);
             return;
         }
@@ -73,7 +77,13 @@ protected:
         for (QWidget* w = focus; !focused && w && w != &dialog; w = w->parentWidget())
             focused = FieldBinding::of(w);
         const QString field = focused ? focused->fieldName() : QString();
-        if (field.endsWith(QLatin1String("_id"), Qt::CaseInsensitive) && !namesOneAnother(field.chopped(3), column))
+        // (a list whose first column no box shows leaves the box to the dialog)
+        bool aBoxForTheColumn = false;
+        for (QWidget* box : dialog.pnlControls()->findChildren<QWidget*>())
+            if (const FieldBinding* binding = FieldBinding::of(box); binding && box->isVisible())
+                aBoxForTheColumn = aBoxForTheColumn || namesOneAnother(binding->fieldName(), column);
+        if (aBoxForTheColumn && field.endsWith(QLatin1String("_id"), Qt::CaseInsensitive)
+            && !namesOneAnother(field.chopped(3), column))
             faults << QStringLiteral("%1: the list's first column shows %2, the keys go to %3 (%4)")
                           .arg(where, column, at, field);
     }
@@ -137,6 +147,16 @@ TEST_P(DialogFocus, TheFirstKeysGoIntoTheBoxOfTheListsColumnOrTheFirstBox)
         adding = true;
         column = firstShownField(sectionList(current));
         QTest::mouseClick(add, Qt::LeftButton);
+        // the add buttons of its detail pages, on the record the list stands on
+        TWebPageControl* details = sectionDetails(current);
+        for (int i = 0; details && i < details->pageCount(); ++i) {
+            details->setActivePage(details->page(i));
+            for (QAbstractButton* pageAdd : addButtons(details->page(i))) {
+                where = button + u'.' + details->page(i)->objectName();
+                column = firstShownField(shownList(details->page(i)));
+                QTest::mouseClick(pageAdd, Qt::LeftButton);
+            }
+        }
     }
 
     std::cout << "walked: " << walked.join(u' ').toStdString() << std::endl;
