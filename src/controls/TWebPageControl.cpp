@@ -5,6 +5,7 @@
 #include "controls/TWebTabSheet.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/FocusChain.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -24,16 +25,6 @@ QString formatInts(QString text, std::initializer_list<int> values)
         text.replace(at, 2, QString::number(value));
     }
     return text;
-}
-
-// The first widget on the page that takes the focus by Tab, in focus order.
-QWidget* firstFocusable(QWidget* page)
-{
-    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
-        if (page->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(page) && (w->focusPolicy() & Qt::TabFocus))
-            return w;
-    }
-    return nullptr;
 }
 
 // The page control nearest above the focus widget (the focus widget itself

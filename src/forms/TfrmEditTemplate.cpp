@@ -24,6 +24,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/script/ScriptError.h"
 #include "platform/util/Colors.h"
 #include "platform/util/Error.h"
@@ -92,18 +93,6 @@ void runSavingCommand(TfrmEditTemplate& form, const std::function<void()>& step)
                                          {RequiredFieldCaption(*field, *data, &form)}));
         }
     });
-}
-
-// The first box of the dialog's controls in tab order that takes the
-// keyboard: where a dialog that names no box for the cursor puts it.
-QWidget* firstBoxOf(QWidget* panel, const QWidget* dialog)
-{
-    for (QWidget* w = panel->nextInFocusChain(); w && w != panel; w = w->nextInFocusChain()) {
-        if (!panel->isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(dialog) || !(w->focusPolicy() & Qt::TabFocus))
-            continue;
-        return w->focusProxy() ? w->focusProxy() : w;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -359,7 +348,7 @@ void TfrmEditTemplate::FormShow()
     // made, OK: the first keys typed would go nowhere and Enter would close.
     if (m_focusControl && m_focusControl->isEnabled() && m_focusControl->isVisibleTo(this))
         m_focusControl->setFocus(Qt::OtherFocusReason);
-    else if (QWidget* first = firstBoxOf(m_pnlControls, this))
+    else if (QWidget* first = firstFocusable(m_pnlControls))
         first->setFocus(Qt::OtherFocusReason);
     m_dsMainEdit->setEnabled(true);
     m_btnScript->setVisible(!m_btnScript->isHidden() && CurrentUserIsAdmin);
