@@ -11,9 +11,6 @@
 #include "controls/TWebStyleButton.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
-#include "framework/templates/TfmInnerTemplate.h"
-#include "framework/templates/TfmSectionTemplate.h"
-#include "framework/TfmSectionData.h"
 #include "platform/data/bindings/FieldBinding.h"
 #include "platform/grid/CustomGrid.h"
 
@@ -136,11 +133,7 @@ TEST_P(DialogFocus, TheFirstKeysGoIntoTheBoxOfTheListsColumnOrTheFirstBox)
         SCOPED_TRACE(button.toStdString());
         frmMain->sectionButton(button)->trigger();
         QWidget* current = frmMain->CurrentSection();
-        QWidget* add = nullptr;
-        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
-            add = inner->btnNew();
-        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current); records && records->Data())
-            add = &records->Data()->btnAddItem();
+        QWidget* add = sectionAddButton(current);
         if (!add || !add->isVisible() || !add->isEnabled())
             continue;
         where = button;

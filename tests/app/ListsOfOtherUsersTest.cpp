@@ -222,11 +222,7 @@ TEST_P(ListsOfOtherUsers, AGroupTreeCountsNoRecordFoundDeletedMeanwhile)
         QTreeView* tree = groups ? groups->Tree().view() : nullptr;
         DataGrid* list = sectionList(section);
         DataSet* rows = list ? list->dataSet() : nullptr;
-        QWidget* edit = nullptr;
-        if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
-            edit = inner->btnEdit();
-        else if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data())
-            edit = &records->Data()->btnEditItem();
+        QWidget* edit = sectionEditButton(section);
         // the walked record of the section clicked in its list (not the
         // user's own contact)
         const auto clickWalked = [section] {

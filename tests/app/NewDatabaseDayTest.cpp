@@ -259,11 +259,7 @@ TEST_P(WorkingDay, EveryRequiredLookupOfTheEditDialogsOffersARow)
         SCOPED_TRACE(button.toStdString());
         const QList<QWidget*> before = QApplication::topLevelWidgets();
         frmMain->sectionButton(button)->trigger();
-        QWidget* add = nullptr;
-        if (auto* section = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection()))
-            add = section->btnNew();
-        else if (auto* records = qobject_cast<TfmSectionTemplate*>(frmMain->CurrentSection()); records && records->Data())
-            add = &records->Data()->btnAddItem();
+        QWidget* add = sectionAddButton(frmMain->CurrentSection());
         if (add && add->isVisible() && add->isEnabled())
             QTest::mouseClick(add, Qt::LeftButton);
         // a window of its own (a message being written) is closed again

@@ -158,6 +158,26 @@ inline DataGrid* sectionList(QWidget* section)
     return nullptr;
 }
 
+// A section's Edit and New buttons, whichever template it is built on; none
+// without.
+inline QWidget* sectionEditButton(QWidget* section)
+{
+    if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
+        return inner->btnEdit();
+    if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data())
+        return &records->Data()->btnEditItem();
+    return nullptr;
+}
+
+inline QWidget* sectionAddButton(QWidget* section)
+{
+    if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
+        return inner->btnNew();
+    if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data())
+        return &records->Data()->btnAddItem();
+    return nullptr;
+}
+
 // The pages of a section beside the one of its list (its statistics, its ABC
 // analysis, its schedule) and the page of its list among them; none without.
 inline std::pair<TWebPageControl*, TWebTabSheet*> sectionPages(QWidget* section)
@@ -304,11 +324,7 @@ inline void clickEditButtons(const std::function<void(QWidget* edit, const QStri
         QWidget* current = frmMain->CurrentSection();
         if (!standOn.isEmpty() && current)
             clickListRow(current, standOn);
-        QWidget* edit = nullptr;
-        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
-            edit = inner->btnEdit();
-        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current); records && records->Data())
-            edit = &records->Data()->btnEditItem();
+        QWidget* edit = sectionEditButton(current);
         if (!edit || !edit->isVisible() || !edit->isEnabled())
             continue;
         TWebPageControl* details = sectionDetails(current);
@@ -666,11 +682,7 @@ protected:
             if (!section)
                 continue;
             // its New button and the New buttons of its detail pages
-            QWidget* add = nullptr;
-            if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
-                add = inner->btnNew();
-            else if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data())
-                add = &records->Data()->btnAddItem();
+            QWidget* add = sectionAddButton(section);
             if (add && add->isVisible() && add->isEnabled())
                 QTest::mouseClick(add, Qt::LeftButton);
             // the detail pages (the record list itself was walked by its New button)
