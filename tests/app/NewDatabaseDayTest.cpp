@@ -1,6 +1,7 @@
 // A whole working day on a new database in either language: every edit
 // dialog finds its required dictionaries filled, project lines add up, and
 // the lists, documents and reports of a new database work as a user meets them.
+#include "ProgramWalk.h"
 #include "StarterProgram.h"
 
 #include "core/DataChain.h"
