@@ -2388,6 +2388,9 @@ TEST_F(SilentCallCentreTest, ATasksDialEndsWithItsCall)
              return 0;
          }},
     };
+    // the events of each call the program has handled
+    QMultiHash<int, int> handled;
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) { handled.insert(call, type); });
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2407,8 +2410,11 @@ TEST_F(SilentCallCentreTest, ATasksDialEndsWithItsCall)
             << server.journal().join(u'\n').toStdString();
         int call = next;
         ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+        // the server has the call dialling once it tells so (the handset's
+        // call has its number before that)
+        ASSERT_TRUE(waitFor([&] { return handled.contains(call, CallCenter::OutgoingCall); }));
         // answered; its tab registers it
-        server.command(QStringLiteral("connect %1").arg(call));
+        ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
         ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
         TfmCallDetails* tab = frameOf(p, call);
         showTab(tab);
