@@ -492,7 +492,7 @@ void TfmCompany::AddRecord()
 void TfmCompany::EditRecord()
 {
     ClientDataSet& list = dmMain->cdCompany();
-    if (!list.isActive() || list.isEmpty())
+    if (!list.isActive() || list.isEmpty() || !CurrentRecordStillStored())
         return;
     TfrmCompanyEdit* card = CompanyCard();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});

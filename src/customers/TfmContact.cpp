@@ -492,6 +492,8 @@ void TfmContact::CopyRecord()
 
 void TfmContact::EditRecord()
 {
+    if (!CurrentRecordStillStored())
+        return;
     TfrmEditTemplate* form = ContactCard();
     dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});

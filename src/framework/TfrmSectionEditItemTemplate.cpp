@@ -132,7 +132,8 @@ void TfrmSectionEditItemTemplate::Open(int Mode)
         // another user deleted the record after the list read it: no empty
         // card is shown for it
         m_recordDeleted = true;
-        ShowMessageDlg(TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0, mbOK);
+        ShowMessageDlg(TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0,
+                       mbOK);
         throw RecordDeletedMeanwhile();
     } else {
         m_cdMainEdit->edit();

@@ -553,7 +553,7 @@ bool TfmMarketing::NewEvent()
 void TfmMarketing::EditRecord()
 {
     ClientDataSet& list = dmMarketing->cdMarketingEvent();
-    if (!list.isActive() || list.isEmpty())
+    if (!list.isActive() || list.isEmpty() || !CurrentRecordStillStored())
         return;
     if (dmMain)
         dmMain->RefreshLookups();

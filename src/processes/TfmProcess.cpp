@@ -120,7 +120,7 @@ void TfmProcess::EditRecord()
     if (!dmTask)
         return;
     ClientDataSet& list = dmTask->cdProcess();
-    if (!list.isActive() || list.isEmpty())
+    if (!list.isActive() || list.isEmpty() || !CurrentRecordStillStored())
         return;
     EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, !CurrentUserIsAdmin);
     CurrentRowChanged(true);

@@ -22,6 +22,7 @@ public:
     void EditRecord() override;
     void CopyRecord() override;
     void DeleteRecord() override;
+    QString RecordTable() const override { return QStringLiteral("cm_Process"); }
 
     // The one Processes section while it exists.
     static TfmProcess* Instance();

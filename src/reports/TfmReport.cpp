@@ -429,7 +429,7 @@ void TfmReport::AddRecord()
 void TfmReport::EditRecord()
 {
     const DataSet* list = dsMain()->dataSet();
-    if (!list || !list->isActive() || list->isEmpty())
+    if (!list || !list->isActive() || list->isEmpty() || !CurrentRecordStillStored())
         return;
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
     const bool posted = EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, !m_canWrite);

@@ -746,7 +746,7 @@ void TfmSales::AddRecord()
 void TfmSales::EditRecord()
 {
     const ClientDataSet& list = dmSales->cdSale();
-    if (!list.isActive() || list.isEmpty())
+    if (!list.isActive() || list.isEmpty() || !CurrentRecordStillStored())
         return;
     if (dmMain)
         dmMain->RefreshLookups();

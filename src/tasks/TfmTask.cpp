@@ -1146,7 +1146,7 @@ void TfmTask::afterEditor(bool Posted, bool Copied)
 void TfmTask::EditRecord()
 {
     auto* editor = qobject_cast<TfrmTaskEdit*>(EditForm);
-    if (!editor || !hasRows(dmTask->cdTask()))
+    if (!editor || !hasRows(dmTask->cdTask()) || !CurrentRecordStillStored())
         return;
     if (dmMain)
         dmMain->RefreshLookups();

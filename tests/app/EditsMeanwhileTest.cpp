@@ -447,6 +447,72 @@ TEST_P(EditsMeanwhile, AnUntouchedRecordAnotherUserDeletedStoresNothing)
           QStringLiteral("TfrmLookupEdit"), QStringLiteral("TfrmStageInSaleEdit"), QStringLiteral("TfrmProductPriceEdit")});
 }
 
+// A record another user deleted after the section's list was read, opened
+// with the section's Edit: the user is told it is gone before a dialog opens
+// on it (nothing typed for nothing), and the list shows it no longer.
+TEST_P(EditsMeanwhile, ARecordDeletedBeforeItsDialogOpensIsSaidGoneAndNoDialogOpens)
+{
+    addEditedRecords();
+    exec(QStringLiteral("insert into cm_LibraryItem (Name) values ('Pump manual')"));
+    exec(QStringLiteral("insert into cm_admLibraryRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                        "select id, %1, 1, 1 from cm_LibraryItem")
+             .arg(m_adminId));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList opened; // the dialogs that opened on a record
+    driver.onOther = [&opened](QWidget* window) {
+        if (qobject_cast<TfrmEditTemplate*>(window))
+            opened << QLatin1String(window->metaObject()->className());
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const QString gone = TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile"));
+    QStringList walked;
+    QStringList faults;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        DataGrid* list = sectionList(section);
+        QWidget* edit = sectionEditButton(section);
+        const QString table = sectionTable(section);
+        QString name;
+        for (const char* record : {"Volga Ltd", "Ivan Petrov", "Deal", "Spring fair", "Call from Volga", "Pump",
+                                   "Offer", "Sale of a pump", "Pump manual"})
+            if (name.isEmpty() && clickListRow(section, QString::fromLatin1(record)))
+                name = QString::fromLatin1(record);
+        if (!list || !list->dataSet() || !edit || table.isEmpty() || name.isEmpty() || !edit->isVisible()
+            || !edit->isEnabled())
+            continue;
+        // the other user deletes it, with the rows that cannot be without it
+        const qint64 id = list->dataSet()->fieldByName(list->keyField()).asInteger();
+        QString refused;
+        if (!deleteElsewhere(table, id, refused)) {
+            for (const auto& [referring, column] : referencesTo(table))
+                exec(QStringLiteral("delete from %1 where %2 = %3").arg(referring, column).arg(id));
+            ASSERT_TRUE(deleteElsewhere(table, id, refused)) << refused.toStdString();
+        }
+        const qsizetype said = driver.messages.size();
+        const qsizetype shown = opened.size();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        walked << button;
+        if (!driver.messages.mid(said).contains(gone))
+            faults << button + QStringLiteral(": said ") + driver.messages.mid(said).join(u'|');
+        if (opened.size() != shown)
+            faults << button + QStringLiteral(": opened ") + opened.mid(shown).join(u' ');
+        if (!QTest::qWaitFor([&] { return !clickListRow(section, name); }))
+            faults << button + QStringLiteral(": still lists ") + name;
+    }
+    std::cout << "walked: " << walked.join(u' ').toStdString() << std::endl;
+    for (const char* section : {"bCompany", "bContact", "bSales", "bMarketing", "bTask", "bProducts", "bDocuments",
+                                "bProcess", "bLibrary"})
+        EXPECT_TRUE(walked.contains(QLatin1String(section))) << section << " in " << walked.join(u' ').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
 // The section filters a section's filter panel configures: a filter's
 // dialog opened with the mouse (the panel's "Configure filters", the row,
 // Edit) while another user changes or deletes the filter.

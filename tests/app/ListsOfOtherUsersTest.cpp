@@ -194,7 +194,9 @@ TEST_P(ListsOfOtherUsers, AGroupTreeCountsNoRecordFoundDeletedMeanwhile)
                  .arg(QString::fromLatin1(rights).section(u':', 1, 1)));
     ModalDriver driver(logIn);
     driver.answerShownAgain = true;
-    const QString gone = TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"));
+    // said as the dialog would open, or as it is confirmed
+    const QStringList gone = {TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile")),
+                              TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"))};
     bool typed = false;
     driver.onOther = [&typed](QWidget* window) {
         auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
@@ -267,7 +269,8 @@ TEST_P(ListsOfOtherUsers, AGroupTreeCountsNoRecordFoundDeletedMeanwhile)
         QTest::mouseClick(edit, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
         // said gone as the dialog opens, or when it is confirmed
-        const bool told = driver.messages.mid(said).contains(gone);
+        const QStringList saidNow = driver.messages.mid(said);
+        const bool told = std::any_of(gone.cbegin(), gone.cend(), [&](const QString& g) { return saidNow.contains(g); });
         if (!typed && !told)
             continue; // a dialog with nothing to type into
         EXPECT_TRUE(told) << driver.messages.mid(said).join(u'\n').toStdString();

@@ -169,6 +169,16 @@ inline QWidget* sectionEditButton(QWidget* section)
     return nullptr;
 }
 
+// The table a section's records are stored in; empty without.
+inline QString sectionTable(QWidget* section)
+{
+    if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
+        return inner->RecordTable();
+    if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
+        return records->GetSectionInfo().TableName;
+    return {};
+}
+
 inline QWidget* sectionAddButton(QWidget* section)
 {
     if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))

@@ -5,6 +5,7 @@
 #include "core/services/IMainWindow.h"
 #include "core/CommandGuard.h"
 #include "core/DataHelpers.h"
+#include "core/DatabaseHelpers.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "forms/menus/dxGridMenus.h"
@@ -17,6 +18,7 @@
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "core/TdmAddInfo.h"
 #include "core/TdmAdmin.h"
+#include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "forms/TfrmEditTemplate.h"
 #include "controls/TWebPageControl.h"
@@ -510,9 +512,29 @@ void TfmInnerTemplate::AddRecord()
 
 void TfmInnerTemplate::EditRecord()
 {
+    if (!CurrentRecordStillStored())
+        return;
     runScript("OnBeforeUpdate");
     if (EditWithEditForm(EditForm, EditCaption, m_grdData, [this] { UpdateButtons(); }, !RecordEditable))
         runScript("OnAfterUpdate");
+}
+
+bool TfmInnerTemplate::CurrentRecordStillStored()
+{
+    const QString table = RecordTable();
+    const qint64 id = GetCurrentId();
+    if (table.isEmpty() || id <= 0 || !dmConnection)
+        return true;
+    // the list and the tree hear of it as of a record a save found deleted;
+    // a section without a details panel does not follow those and reads its
+    // list itself
+    return RowsStillStored(dmConnection->ADOConnection(), table, {id},
+                           TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile")), [this, table, id] {
+                               if (dmModify)
+                                   dmModify->RecordGone(table, id);
+                               if (!m_detailsPanel)
+                                   RefreshKeepPosition();
+                           });
 }
 
 void TfmInnerTemplate::CopyRecord()
@@ -676,7 +698,8 @@ TDetailsPanel& TfmInnerTemplate::CreateDetailsPanel(int SectionId, std::vector<T
     // a record of the section that another user deleted, found so by a
     // dialog that saved it or a row of it: the list shows it no longer, and
     // the group tree counts it no longer (it may have left the list already)
-    if (const QString table = FindSection(SectionId).TableName; dmModify && !table.isEmpty())
+    m_recordTable = FindSection(SectionId).TableName;
+    if (const QString table = m_recordTable; dmModify && !table.isEmpty())
         connect(dmModify, &TdmModify::recordGone, this, [this, table](const QString& gone, qint64 id) {
             DataSet* data = m_grdData->dataSet();
             const QString key = m_grdData->keyField();

@@ -145,6 +145,9 @@ public:
     void EditRecord() override;
     void CopyRecord() override;
     void DeleteRecord() override;
+    // The table the section's records are stored in (the one its details
+    // panel was made for); empty when none.
+    virtual QString RecordTable() const { return m_recordTable; }
 
     // --- IScriptCaller
     QString GetScriptObjectName() const override;
@@ -165,6 +168,11 @@ protected:
     // otherwise the user's rights on it in RightsTable above read (False
     // without a record); untouched without a rights table.
     virtual void UpdateRecordEditable();
+    // Whether the list's current record is still stored. The list shows its
+    // rows as it read them: a dialog opened on one another user deleted
+    // since would take the user's typing for nothing. When it is gone the
+    // user is told, and the list and its group tree are read again.
+    bool CurrentRecordStillStored();
     // The last step of the current-row hook, after RecordChanged: the current
     // record's editable flag and id (0 without a record), for what shows the
     // record's details; the template hands them to its details panel, so an
@@ -209,6 +217,7 @@ private:
     TWebPageControl* m_pcDetail = nullptr; // child, with the panel
     TWebPanel* m_wpDetail = nullptr;       // child, holds m_pcDetail
     int m_sectionBit = -1;                 // the section's bit for the provider pages
+    QString m_recordTable;                 // the section's table, with its details panel
     bool m_providerRefreshQueued = false;     // a call to the provider pages is posted
     bool m_gridPressed = false;               // the left button is down on the rows
     bool m_providerRefreshAfterClick = false; // the pages are told on its release
