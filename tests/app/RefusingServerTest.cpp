@@ -1465,7 +1465,8 @@ TEST_F(SilentServerProgram, ACancelledWaitBehindTheLoginsOKIsToldAsTheLoginTells
     EXPECT_EQ(driver.messages.at(0), TranslateText(QStringLiteral("msgfrmLoginPasswordIncorrect")));
     EXPECT_TRUE(driver.messages.at(1).contains(QLatin1String("was cancelled"))) << driver.messages.at(1).toStdString();
     ASSERT_EQ(titles.size(), 2);
-    EXPECT_EQ(titles.at(1), titles.at(0)) << "the cancelled wait told otherwise than the login tells";
+    EXPECT_EQ(titles.at(1), titles.at(0)) << "the cancelled wait told otherwise than the login tells: "
+                                          << driver.messages.at(1).toStdString();
     EXPECT_EQ(driver.reports, 0);
     EXPECT_EQ(driver.logins, 1);
 }
