@@ -26,6 +26,9 @@
 #include "shell/StarterData.h"
 #include "core/SecuredConnection.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionDefaults.h"
+#include "platform/db/PgText.h"
+#include "platform/db/ServerSilentError.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/Localization.h"
 #include "platform/store/IniFile.h"
@@ -50,6 +53,43 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+
+// The tool has no wait window to cancel a wait in: a database server that
+// answers nothing at all (neither the statement's session nor a fresh one
+// the data layer asks on meanwhile) for as long as a connection may take to
+// open is given up on, instead of waiting out each statement's command
+// time-out in turn. A server busy with a long statement still answers the
+// fresh session and is waited for.
+class SilentServerLimit final : public vcrm::pg::AnswerMonitor
+{
+public:
+    explicit SilentServerLimit(int seconds)
+        : m_seconds(seconds)
+    {
+    }
+
+    bool waiting(qint64, qint64 unansweredMs, const QString& database) override
+    {
+        if (unansweredMs < qint64(m_seconds) * 1000)
+            return false;
+        m_silent = database;
+        return true;
+    }
+
+    // The server given up on, if any.
+    const QString& silentServer() const { return m_silent; }
+    int seconds() const { return m_seconds; }
+
+private:
+    int m_seconds;
+    QString m_silent;
+};
+
+SilentServerLimit& serverLimit()
+{
+    static SilentServerLimit limit(vcrm::defaultConnectionTimeouts().connect);
+    return limit;
+}
 
 void printError(const QString& message)
 {
@@ -170,6 +210,7 @@ int createServerDatabase(const std::optional<QString>& passwordFile, bool passwo
     const QString password = passwordFile ? passwordFromFile(*passwordFile)
                              : passwordStdin ? passwordFromStdin()
                                              : passwordFromTerminal();
+    vcrm::pg::setAnswerMonitor(&serverLimit());
     vcrm::DatabaseCreator::createOnServer(*connectionString, password, language);
     const QString database = vcrm::Connection::connectionValue(*connectionString, QStringLiteral("Database"));
     std::printf("Created the database %s on the server; log in as \"%s\".\n", database.toLocal8Bit().constData(),
@@ -272,6 +313,12 @@ int main(int argc, char* argv[])
         printUsage();
         return kExitUsage;
     } catch (const vcrm::Error& e) {
+        if (const SilentServerLimit& limit = serverLimit(); !limit.silentServer().isEmpty()) {
+            // the data layer's text speaks of a next action the tool never takes
+            printError(QStringLiteral("The database server \"%1\" did not answer for %2 s; the tool gave up waiting for it")
+                           .arg(limit.silentServer(), QString::number(limit.seconds())));
+            return kExitFailure;
+        }
         printError(e.message());
         return kExitFailure;
     }

@@ -6,6 +6,8 @@
 #include "core/MessageDlg.h"
 #include "core/PasswordKeyring.h"
 #include "core/ServiceRoutines.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/ServerSilentError.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 
@@ -19,7 +21,44 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace vcrm {
+
+namespace {
+
+// The text of a wait for the database that did not end in an answer: the
+// server did not answer, its session was lost, or the user cancelled the wait
+// (for the server, or for a file another program holds locked). Anything
+// else: nothing.
+std::optional<QString> unansweredWait(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServerSilentError& silent) {
+        return silent.message();
+    } catch (const DatabaseError& failure) {
+        switch (failure.kind()) {
+        case DatabaseError::Kind::ConnectionLost:
+        case DatabaseError::Kind::Unreachable:
+        case DatabaseError::Kind::WaitCancelled:
+            return failure.message();
+        default:
+            return std::nullopt;
+        }
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Says it as the login says what keeps the user from logging in: a warning
+// with its OK.
+void showLoginWarning(const QString& text)
+{
+    ShowMessageDlg(text, mtWarning, MsgButtons::OK, 0, mbOK);
+}
+
+} // namespace
 
 TfrmLogin::TfrmLogin(QWidget* parent, IPasswordKeyring* keyring)
     : TfrmEditTemplate(parent)
@@ -102,7 +141,10 @@ void TfrmLogin::prepareLogin()
     } catch (...) {
         // the workers cannot be listed (the server stopped answering, or the
         // user stopped waiting for it): there is no one to log in as
-        ShowUncaughtError(std::current_exception());
+        if (const std::optional<QString> wait = unansweredWait(std::current_exception()))
+            showLoginWarning(*wait);
+        else
+            ShowUncaughtError(std::current_exception());
         reject();
         return;
     }
@@ -152,13 +194,27 @@ void TfrmLogin::btnOKClick()
     if (index < 0 && m_user->count() > 0)
         return; // no worker chosen: the dialog stays as it is
     TLoginController::Result result = TLoginController::Result::NoUser;
+    std::optional<QString> unanswered;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct Restore
         {
             ~Restore() { QApplication::restoreOverrideCursor(); }
         } restore;
-        result = m_controller.tryLogin(index, m_password->text(), m_savePassword->isChecked());
+        try {
+            result = m_controller.tryLogin(index, m_password->text(), m_savePassword->isChecked());
+        } catch (...) {
+            unanswered = unansweredWait(std::current_exception());
+            if (!unanswered)
+                throw;
+        }
+    }
+    if (unanswered) {
+        // the password could not be checked: nothing was refused, the dialog
+        // stays for another try with the password as typed
+        showLoginWarning(*unanswered);
+        m_password->setFocus();
+        return;
     }
     switch (result) {
     case TLoginController::Result::LoggedIn:
@@ -171,8 +227,7 @@ void TfrmLogin::btnOKClick()
         return;
     case TLoginController::Result::WrongPassword:
     case TLoginController::Result::NoUser:
-        ShowMessageDlg(TranslateText(QStringLiteral("msgfrmLoginPasswordIncorrect")), mtWarning, MsgButtons::OK, 0,
-                       mbOK);
+        showLoginWarning(TranslateText(QStringLiteral("msgfrmLoginPasswordIncorrect")));
         updateWait();
         // the next try replaces the refused password instead of adding to it
         m_password->setFocus();

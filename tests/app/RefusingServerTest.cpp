@@ -1423,6 +1423,54 @@ TEST_F(SilentServerProgram, ASilenceAtEachRoundTripUpToTheLoginShowsTheWaitWindo
     m_relay->setSilent(false);
 }
 
+// The login's OK as the server goes silent: checking the password waits in
+// the wait window, whose Cancel ends the wait; the login says so as it says
+// a refused password (the same warning box) and stays for another try with
+// the password as typed, which logs in once the server answers again.
+TEST_F(SilentServerProgram, ACancelledWaitBehindTheLoginsOKIsToldAsTheLoginTellsAndTheNextTryLogsIn)
+{
+    const QString password = QStringLiteral("first-run secret");
+    QStringList titles;
+    Watched watched;
+    bool stayed = false, kept = false, tried = false;
+    ModalDriver driver([&](TfrmLogin& login) {
+        QLineEdit* box = login.edtPassword();
+        // a refused password first: the login's own way of saying what keeps the user out
+        QTest::keyClicks(box, QStringLiteral("wrong"));
+        QTest::mouseClick(login.btnOK(), Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, password);
+        m_relay->setSilent(true);
+        watched = watchWaits([&] { QTest::mouseClick(login.btnOK(), Qt::LeftButton); });
+        m_relay->setSilent(false);
+        stayed = login.isVisible() && QApplication::activeModalWidget() == &login;
+        kept = box->text() == password;
+        tried = true;
+        QTest::mouseClick(login.btnOK(), Qt::LeftButton);
+    });
+    driver.onMessage = [&](TMessageFormEx& box) {
+        titles << box.windowTitle();
+        return false;
+    };
+    driver.answerShownAgain = true;
+    driver.onOther = [](QWidget* window) { dismissWindow(window); };
+    TProgramObjects objects;
+    ASSERT_TRUE(RunProgramStartup(120000)) << driver.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(tried);
+    EXPECT_FALSE(watched.held) << "the login's OK held the program without the wait window";
+    EXPECT_EQ(watched.cancelled, 1);
+    EXPECT_TRUE(stayed) << "the login closed after the cancelled wait";
+    EXPECT_TRUE(kept) << "the typed password was lost";
+    ASSERT_EQ(driver.messages.size(), 2) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(driver.messages.at(0), TranslateText(QStringLiteral("msgfrmLoginPasswordIncorrect")));
+    EXPECT_TRUE(driver.messages.at(1).contains(QLatin1String("was cancelled"))) << driver.messages.at(1).toStdString();
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles.at(1), titles.at(0)) << "the cancelled wait told otherwise than the login tells: "
+                                          << driver.messages.at(1).toStdString();
+    EXPECT_EQ(driver.reports, 0);
+    EXPECT_EQ(driver.logins, 1);
+}
+
 // The server restarted under the running program, then silent part-way
 // through the session's opening again, once at each of its round trips (its
 // start, its log-in, its setup), as the companies' Refresh is clicked: the

@@ -1,11 +1,15 @@
 #include "platform/db/Connection.h"
 #include "platform/util/PasswordHash.h"
+#include "support/ServerProxy.h"
 #include "support/TempDatabase.h"
 #include "support/ToolRun.h"
 #include "support/BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
+
+#include <functional>
+#include <memory>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,6 +35,13 @@ QString withDatabase(const QString& connectionString, const QString& database)
 }
 
 const QStringList kServerCreate = {QStringLiteral("create-db"), QStringLiteral("--server"), QStringLiteral("--password-stdin")};
+
+void dropDatabase(const QString& connectionString, const QString& name)
+{
+    Connection maintenance;
+    maintenance.open(withDatabase(connectionString, QStringLiteral("postgres")));
+    maintenance.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
 
 } // namespace
 
@@ -93,5 +104,64 @@ TEST(ServerCreateDb, RefusesClearly)
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_THAT(run.err.toStdString(), HasSubstr(c.error));
         EXPECT_FALSE(run.err.contains(QStringLiteral("Password=pw")));
+    }
+}
+
+// A database server that stops answering, at the tool's first round trip,
+// part-way through making the database, or to every session after the
+// first: the tool gives up once the server has answered nothing for the
+// connect time-out, says which server did not answer and fails, instead of
+// waiting out the command time-out of each statement in turn.
+TEST(ServerCreateDb, GivesUpOnASilentServerWithAClearMessageAndAFailure)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "needs the database server; runs in the pg. run";
+    test::TempDatabase server;
+    const QString direct = server.connectionString();
+    const QString name = QStringLiteral("vcrm_silent_%1").arg(QCoreApplication::applicationPid());
+    // a relay of its own for each run: what it held for a silent server
+    // never reaches the server after the run
+    const auto relay = [&] {
+        return std::make_unique<test::ServerProxy>(Connection::connectionValue(direct, QStringLiteral("Host")),
+                                                   Connection::connectionValue(direct, QStringLiteral("Port")).toInt());
+    };
+    const auto input = [&](const test::ServerProxy& through) {
+        return (withDatabase(through.route(direct), name) + QStringLiteral(";Password=pw-on-stdin\nsecret\n")).toUtf8();
+    };
+
+    // the round trips of a creation the server answers throughout
+    int whole = 0;
+    {
+        const auto answering = relay();
+        const test::ToolRun run = runAdmin(kServerCreate, input(*answering));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        whole = answering->roundTrips();
+        ASSERT_GT(whole, 10);
+    }
+    dropDatabase(direct, name);
+
+    struct Case { const char* name; std::function<void(test::ServerProxy&)> silence; };
+    const Case cases[] = {
+        {"silent from the first round trip", [](test::ServerProxy& r) { r.silenceAfterRoundTrips(0); }},
+        {"silent once the session has started", [](test::ServerProxy& r) { r.silenceAfterRoundTrips(2); }},
+        {"silent as the database is made", [](test::ServerProxy& r) { r.silenceAfterRoundTrips(5); }},
+        {"silent part-way through filling it", [&](test::ServerProxy& r) { r.silenceAfterRoundTrips(whole / 2); }},
+        {"silent at its last statement", [&](test::ServerProxy& r) { r.silenceAfterRoundTrips(whole - 2); }},
+        {"taking no new session", [](test::ServerProxy& r) { r.setSilentToNew(true); }},
+        {"every session silent part-way through its start", [](test::ServerProxy& r) { r.setSilentToNewAfter(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ToolRun run;
+        {
+            const auto silent = relay();
+            c.silence(*silent);
+            run = runAdmin(kServerCreate, input(*silent));
+        }
+        ASSERT_TRUE(run.finished) << "the tool went on waiting for the silent server";
+        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+        EXPECT_THAT(run.err.toStdString(), HasSubstr("did not answer"));
+        EXPECT_FALSE(run.err.contains(QStringLiteral("pw-on-stdin")));
+        dropDatabase(direct, name);
     }
 }

@@ -9,6 +9,7 @@ namespace vcrm::test {
 // What a command-line tool run in a test printed and returned.
 struct ToolRun
 {
+    bool finished = false; // false: it was still running after the minute and was killed
     int exitCode = -1;
     QString out;
     QString err;
