@@ -79,8 +79,12 @@ protected:
     void grantOnRecordsOneDeletedMeanwhile(int chosen)
     {
         addEditedRecords();
-        // a company and a document more, to choose with the first
+        // a company and a document more, to choose with the first; no record
+        // holds a grant yet, so that each chosen one would receive it
         if (chosen > 1) {
+            for (const char* rights : {"cm_admCompanyRight", "cm_admContactRight", "cm_admSaleRight",
+                                       "cm_admMarketingEventRight", "cm_AdmDocumentRight"})
+                exec(QStringLiteral("delete from %1").arg(QLatin1String(rights)));
             exec(QStringLiteral("insert into cm_Company (Name) values ('Kama Ltd')"));
             exec(QStringLiteral("insert into cm_Document (Name, DocumentDate, DocumentType_id, DocumentState_id, "
                                 "Responsible_id) select 'Order', DocumentDate, DocumentType_id, DocumentState_id, "

@@ -798,8 +798,15 @@ TEST_F(ProgramStartupTest, SynchronisedContactsPhonesReachThePhoneListCallsAreFo
     driver.onOther = [&](QWidget* window) {
         if (window->objectName() == QLatin1String("ServerWaitWindow"))
             return;
-        synchronisation = qobject_cast<QDialog*>(window);
-        ASSERT_TRUE(synchronisation);
+        // the contacts are imported without their cards shown (a card shown
+        // writes the phones itself): the user unticks that box, then OK
+        synchronisation = qobject_cast<TfrmOutlookSynchronize*>(window);
+        ASSERT_TRUE(synchronisation) << window->metaObject()->className();
+        auto* showCard = window->findChild<QCheckBox*>(QStringLiteral("dxShowContactEdit"));
+        ASSERT_NE(showCard, nullptr);
+        if (showCard->isChecked())
+            QTest::mouseClick(showCard, Qt::LeftButton, {}, QPoint(8, showCard->height() / 2));
+        ASSERT_FALSE(showCard->isChecked());
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
         dismissWindow(window);
     };
