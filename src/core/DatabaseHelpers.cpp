@@ -8,6 +8,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
@@ -183,7 +184,14 @@ void PutInGroup(Connection& connection, qint64 Id, qint64 GroupId, int SectionCo
                        + QStringLiteral(", ") + link->itemColumn + QStringLiteral(") values (:Group_id, :id)"));
     command.paramByName(QStringLiteral("id")).setAsInteger(Id);
     command.paramByName(QStringLiteral("Group_id")).setAsInteger(GroupId);
-    command.execSql();
+    // the group (or the record) may have been deleted by another user since
+    // it was shown: that is said by name; a savepoint leaves a transaction
+    // the caller holds open usable for finding which
+    WriteReferring(link->table, {{link->groupColumn, GroupId}, {link->itemColumn, Id}}, [&] {
+        Transaction transaction(connection);
+        command.execSql();
+        transaction.commit();
+    });
 }
 
 bool RowsStillStored(Connection& connection, const QString& TableName, const QList<qint64>& Ids,

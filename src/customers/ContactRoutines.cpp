@@ -179,23 +179,6 @@ int CopyCompanyPhones(qint64 ContactId, qint64 CompanyId)
     return int(query.execSql());
 }
 
-TCardPhones ChangedCardPhones(const DataSet& Card, int Count)
-{
-    TCardPhones changed;
-    for (int i = 1; i <= Count; ++i) {
-        const Field& phone = Card.fieldByName(QStringLiteral("Phone%1").arg(i));
-        const Field& type = Card.fieldByName(QStringLiteral("PhoneType%1_id").arg(i));
-        const QVariant readPhone = phone.oldValue();
-        const QString before = readPhone.isValid() && !readPhone.isNull() ? readPhone.toString() : QString();
-        if (phone.asString() == before && type.value() == type.oldValue())
-            continue;
-        changed.Phones << phone.asString();
-        changed.PhoneTypes << type.value();
-        changed.OldPhones << before;
-    }
-    return changed;
-}
-
 void SaveContactPhones(const DataSet& Contact)
 {
     if (!dmCallCenter)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/IPhoneList.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,22 +41,6 @@ bool RemoveContactFromGroups(qint64 ContactId, const QList<qint64>& GroupIds);
 // have yet (compared by their digits, OptimizedPhone); the number of phones
 // added. Nothing without a contact or a company.
 int CopyCompanyPhones(qint64 ContactId, qint64 CompanyId);
-
-// The phones of a card's row that this edit changed, as the phone list takes
-// them: each with its type and the number it had when the row was read.
-struct TCardPhones
-{
-    QStringList Phones;
-    QList<QVariant> PhoneTypes;
-    QStringList OldPhones;
-};
-
-// The phone columns Phone1..PhoneN (with PhoneType1_id..) of the row being
-// saved whose number or type differs from what the row held when it was read
-// (every phone of a new row). A phone the user left alone is not among them:
-// mirroring it would write back the number as this window read it, over a
-// change another user made meanwhile.
-TCardPhones ChangedCardPhones(const DataSet& Card, int Count);
 
 // Mirrors the contact row's phone columns that this edit changed into its
 // phone table; a changed number updates the row found by the number it had

@@ -558,9 +558,7 @@ void TfmCompany::SaveCompanyPhones()
     ClientDataSet& list = dmMain->cdCompany();
     if (!phones || !list.isActive() || list.isEmpty())
         return;
-    const TCardPhones changed = ChangedCardPhones(list, 3);
-    phones->SavePhones(IPhoneList::Company, list.fieldByName(QStringLiteral("id")).asInteger(), changed.Phones,
-                       changed.PhoneTypes, changed.OldPhones);
+    phones->SaveChangedPhones(IPhoneList::Company, list, 3);
 }
 
 void TfmCompany::OfferGroupMembership()

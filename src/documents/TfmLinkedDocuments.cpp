@@ -165,19 +165,29 @@ bool TfmLinkedDocuments::LinkDocument(qint64 DocumentId)
 {
     if (m_subjectId <= 0 || !CanLink(DocumentId))
         return false;
-    insertLink(DocumentId);
+    insertLinks({DocumentId});
     RunScriptMethod(QStringLiteral("OnLinkDocument"), {m_subjectId, DocumentId, true});
     return true;
 }
 
-void TfmLinkedDocuments::insertLink(qint64 DocumentId)
+void TfmLinkedDocuments::insertLinks(const QList<qint64>& DocumentIds)
 {
-    SqlQuery insert(&sharedConnection());
-    insert.setSql(QStringLiteral("insert into %1 (Subject_id, Document_id) values (:Subject_id, :Document_id)")
-                      .arg(m_linkTable));
-    SetQueryParam(insert, QStringLiteral("Subject_id"), m_subjectId, FieldType::Integer);
-    SetQueryParam(insert, QStringLiteral("Document_id"), DocumentId, FieldType::Integer);
-    insert.execSql();
+    QList<TdmModify::Reference> references = {{QStringLiteral("Subject_id"), m_subjectId}};
+    for (qint64 id : DocumentIds)
+        references.append({QStringLiteral("Document_id"), id});
+    // a record or a document another user deleted meanwhile is said by name
+    WriteReferring(m_linkTable, references, [&] {
+        Transaction transaction(sharedConnection());
+        SqlQuery insert(&sharedConnection());
+        insert.setSql(QStringLiteral("insert into %1 (Subject_id, Document_id) values (:Subject_id, :Document_id)")
+                          .arg(m_linkTable));
+        for (qint64 id : DocumentIds) {
+            SetQueryParam(insert, QStringLiteral("Subject_id"), m_subjectId, FieldType::Integer);
+            SetQueryParam(insert, QStringLiteral("Document_id"), id, FieldType::Integer);
+            insert.execSql();
+        }
+        transaction.commit();
+    });
 }
 
 void TfmLinkedDocuments::AddRecord(bool)
@@ -194,16 +204,7 @@ void TfmLinkedDocuments::AddRecord(bool)
     for (qint64 id : ids)
         if (!linked.contains(id) && CanLink(id))
             linked << id;
-    QList<TdmModify::Reference> references = {{QStringLiteral("Subject_id"), m_subjectId}};
-    for (qint64 id : std::as_const(linked))
-        references.append({QStringLiteral("Document_id"), id});
-    // a record or a document another user deleted meanwhile is said by name
-    WriteReferring(m_linkTable, references, [&] {
-        Transaction transaction(sharedConnection());
-        for (qint64 id : std::as_const(linked))
-            insertLink(id);
-        transaction.commit();
-    });
+    insertLinks(linked);
     for (qint64 id : std::as_const(linked))
         RunScriptMethod(QStringLiteral("OnLinkDocument"), {m_subjectId, id, true});
     Refresh();

@@ -49,8 +49,9 @@ protected:
     void SetQueryParameters(SqlQuery& Query) override;
 
 private:
-    // Stores the link row of the document to the subject.
-    void insertLink(qint64 DocumentId);
+    // Stores the link rows of the documents to the subject, all or none; a
+    // subject or document another user deleted meanwhile is said by name.
+    void insertLinks(const QList<qint64>& DocumentIds);
 
     QString m_linkTable;
     qint64 m_subjectId = -1;

@@ -11,6 +11,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Transaction.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
@@ -286,17 +287,30 @@ void TfmRightsFrame::AddRights()
         return;
     const bool canWrite = answer == msgDlgModalResult(mbYes);
     int handled = 0, withoutRight = 0, present = 0;
+    QList<qint64> granted;
     for (qint64 record : ChosenRecords()) {
         ++handled;
         if (CurrentUserRights(record) < kRightWrite)
             ++withoutRight;
         else if (HasGrant(record, grantee, canWrite))
             ++present;
-        else // the record, or the user or group chosen, may be gone by now
-            WriteReferring(RightsTable(),
-                           {{QStringLiteral("Subj_id"), record},
-                            {grantee.IsUser ? QStringLiteral("Contact_id") : QStringLiteral("Group_id"), grantee.Id}},
-                           [&] { InsertGrant(record, grantee, canWrite); });
+        else
+            granted << record;
+    }
+    if (!granted.isEmpty()) {
+        // the records chosen receive the grant together or none does: one of
+        // them, or the user or group chosen, deleted by another user by now
+        // is said by name and leaves the others as they were
+        QList<TdmModify::Reference> references;
+        for (qint64 record : std::as_const(granted))
+            references.append({QStringLiteral("Subj_id"), record});
+        references.append({grantee.IsUser ? QStringLiteral("Contact_id") : QStringLiteral("Group_id"), grantee.Id});
+        WriteReferring(RightsTable(), references, [&] {
+            Transaction transaction(dmConnection->ADOConnection());
+            for (qint64 record : std::as_const(granted))
+                InsertGrant(record, grantee, canWrite);
+            transaction.commit();
+        });
     }
     RefreshKeepPosition();
     const int skipped = withoutRight + present;

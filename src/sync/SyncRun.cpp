@@ -7,7 +7,9 @@
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
+#include "core/TdmModify.h"
 #include "core/registry/NewRecordRegistry.h"
+#include "core/services/IPhoneList.h"
 #include "core/sql/TSQLBoundText.h"
 #include "core/sql/TSQLRightsCondition.h"
 #include "platform/data/ClientDataSet.h"
@@ -712,8 +714,14 @@ void SyncRun::importContact(SyncItem& item)
         // the id on the card makes the next change of it update this contact
         link = linkItem(item, savedId);
     } else {
-        // the contact and the link on its card go in together, as a task's do
+        // the contact and the link on its card go in together, as a task's do;
+        // the phone list the calls are found by takes the numbers the card
+        // changed, in the contact's own transaction, as the contact card does
         Transaction transaction(db());
+        const WrittenWithRecord phones(d, [&d] {
+            if (IPhoneList* list = PhoneList())
+                list->SaveChangedPhones(IPhoneList::Contact, d, int(std::size(kPhones)));
+        });
         d.post();
         link = linkItem(item, d.fieldByName(QStringLiteral("ID")).asInteger());
         if (link == Link::Missing) {

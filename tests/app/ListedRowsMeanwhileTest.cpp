@@ -68,6 +68,129 @@ protected:
         }
         return rows.join(u'|');
     }
+
+    // Every section's page of access rights: the user chooses `chosen`
+    // records of the list (the last ones, with Ctrl), the other user deletes
+    // the last of them, and the user grants a user or group rights on them
+    // with the page's Add button. He is told the record is gone rather than
+    // shown the database's refusal, nothing is stored (none of the chosen
+    // records still stored receives the grant either), and the list no
+    // longer shows the record.
+    void grantOnRecordsOneDeletedMeanwhile(int chosen)
+    {
+        addEditedRecords();
+        // a company and a document more, to choose with the first; no record
+        // holds a grant yet, so that each chosen one would receive it
+        if (chosen > 1) {
+            for (const char* rights : {"cm_admCompanyRight", "cm_admContactRight", "cm_admSaleRight",
+                                       "cm_admMarketingEventRight", "cm_AdmDocumentRight"})
+                exec(QStringLiteral("delete from %1").arg(QLatin1String(rights)));
+            exec(QStringLiteral("insert into cm_Company (Name) values ('Kama Ltd')"));
+            exec(QStringLiteral("insert into cm_Document (Name, DocumentDate, DocumentType_id, DocumentState_id, "
+                                "Responsible_id) select 'Order', DocumentDate, DocumentType_id, DocumentState_id, "
+                                "Responsible_id from cm_Document"));
+        }
+        ModalDriver driver(logIn);
+        driver.answerShownAgain = true;
+        driver.onOther = [](QWidget* window) {
+            // the list of users and groups: its first row, then OK
+            if (auto* picker = qobject_cast<TdictSectionPicker*>(window)) {
+                QTreeView* view = picker->grdData()->view();
+                if (view->model()->rowCount() > 0) {
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                      view->visualRect(view->model()->index(0, 0)).center());
+                    QTest::mouseClick(picker->btnOK(), Qt::LeftButton);
+                }
+            }
+            if (window->isVisible())
+                dismissWindow(window);
+        };
+        TProgramObjects objects;
+        ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+        // a screen wide enough for every tab of the details
+        frmMain->resize(3200, 1000);
+        InitSections();
+        const QString gone = TranslateText(QStringLiteral("msgReferenceDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+        QStringList walked;
+        for (const QString& button : sectionOpenerButtons()) {
+            SCOPED_TRACE(button.toStdString());
+            frmMain->sectionButton(button)->trigger();
+            QWidget* section = frmMain->CurrentSection();
+            DataGrid* list = section ? sectionList(section) : nullptr;
+            TWebPageControl* details = section ? sectionDetails(section) : nullptr;
+            if (!list || !details || !list->view()->isVisible() || list->view()->model()->rowCount() == 0)
+                continue;
+            // the table of the section's records
+            QString table;
+            if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
+                table = FindSection(records->SectionId()).TableName;
+            else if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
+                for (const TSectionInfo& info : Sections)
+                    if (!inner->RightsTable.isEmpty() && info.RightsTable.compare(inner->RightsTable, Qt::CaseInsensitive) == 0)
+                        table = info.TableName;
+            if (table.isEmpty())
+                continue;
+            // a record clicked, then the tab of its rights; the other user deletes
+            // it (the last record he can delete: the user himself he cannot)
+            QTreeView* view = list->view();
+            int shown = 0;
+            while (shown < view->model()->columnCount() && view->isColumnHidden(shown))
+                ++shown;
+            TfmRightsFrame* rights = nullptr;
+            QVariant record;
+            for (int row = view->model()->rowCount() - 1; row >= chosen - 1 && !record.isValid(); --row) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  view->visualRect(view->model()->index(row, shown)).center());
+                // the rows above it joined to the choice with Ctrl
+                for (int above = 1; above < chosen; ++above)
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                      view->visualRect(view->model()->index(row - above, shown)).center());
+                for (int tab = 0; tab < details->tabCount() && !rights; ++tab) {
+                    QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
+                    for (TfmRightsFrame* frame : section->findChildren<TfmRightsFrame*>())
+                        if (frame->isVisible())
+                            rights = frame;
+                }
+                if (!rights || !rights->btnAdd().isVisible() || !rights->btnAdd().isEnabled())
+                    break;
+                // the last of the chosen records as the page takes them: the
+                // ones before it are granted first
+                const QVariantList keys = chosen > 1 ? list->selectedKeyValues() : QVariantList{list->focusedKeyValue()};
+                EXPECT_EQ(keys.size(), chosen);
+                QString error;
+                if (const QVariant id = keys.value(keys.size() - 1);
+                    id.isValid() && deleteElsewhere(table, id.toLongLong(), error))
+                    record = id;
+            }
+            if (!record.isValid())
+                continue;
+            const auto before = everyRow();
+            const qsizetype from = driver.messages.size();
+            QTest::mouseClick(&rights->btnAdd(), Qt::LeftButton);
+            const QStringList said = driver.messages.mid(from);
+            // the question whether to grant full rights, then what became of it
+            ASSERT_FALSE(said.isEmpty());
+            EXPECT_TRUE(said.last().startsWith(gone)) << said.join(u'|').toStdString();
+            EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const DataSet* data = list->dataSet();
+                    const Field* id = data ? data->findField(QStringLiteral("id")) : nullptr;
+                    for (int row = 0; id && row < data->recordCount(); ++row)
+                        if (data->storedValue(row, id->index()).toLongLong() == record.toLongLong())
+                            return false;
+                    return true;
+                },
+                10000))
+                << "the list still shows the deleted record";
+            walked << button;
+        }
+        std::cout << "sections whose rights were granted on a deleted record: " << walked.join(u' ').toStdString()
+                  << std::endl;
+        for (const char* section : {"bCompany", "bContact", "bDocuments"})
+            EXPECT_TRUE(walked.contains(QLatin1String(section))) << section;
+        EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+    }
 };
 
 // The three actions each section gets, at the end of its panel.
@@ -317,105 +440,18 @@ TEST_P(ListedRowsMeanwhile, ASignatureChangedOrDeletedMeanwhileIsSaidAndNotWritt
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
-// Every section's page of access rights: the user stands on a record of
-// the list, the other user deletes it, and the user grants a user or group
-// rights on it with the page's Add button. He is told the record is gone
-// rather than shown the database's refusal, nothing is stored, and the
-// list no longer shows the record.
+// Rights granted on the one record the user stands on, which the other
+// user deleted.
 TEST_P(ListedRowsMeanwhile, RightsGrantedOnARecordAnotherUserDeletedAreSaidGoneAndNotStored)
 {
-    addEditedRecords();
-    ModalDriver driver(logIn);
-    driver.answerShownAgain = true;
-    driver.onOther = [](QWidget* window) {
-        // the list of users and groups: its first row, then OK
-        if (auto* picker = qobject_cast<TdictSectionPicker*>(window)) {
-            QTreeView* view = picker->grdData()->view();
-            if (view->model()->rowCount() > 0) {
-                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                                  view->visualRect(view->model()->index(0, 0)).center());
-                QTest::mouseClick(picker->btnOK(), Qt::LeftButton);
-            }
-        }
-        if (window->isVisible())
-            dismissWindow(window);
-    };
-    TProgramObjects objects;
-    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
-    // a screen wide enough for every tab of the details
-    frmMain->resize(3200, 1000);
-    InitSections();
-    const QString gone = TranslateText(QStringLiteral("msgReferenceDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
-    QStringList walked;
-    for (const QString& button : sectionOpenerButtons()) {
-        SCOPED_TRACE(button.toStdString());
-        frmMain->sectionButton(button)->trigger();
-        QWidget* section = frmMain->CurrentSection();
-        DataGrid* list = section ? sectionList(section) : nullptr;
-        TWebPageControl* details = section ? sectionDetails(section) : nullptr;
-        if (!list || !details || !list->view()->isVisible() || list->view()->model()->rowCount() == 0)
-            continue;
-        // the table of the section's records
-        QString table;
-        if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
-            table = FindSection(records->SectionId()).TableName;
-        else if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
-            for (const TSectionInfo& info : Sections)
-                if (!inner->RightsTable.isEmpty() && info.RightsTable.compare(inner->RightsTable, Qt::CaseInsensitive) == 0)
-                    table = info.TableName;
-        if (table.isEmpty())
-            continue;
-        // a record clicked, then the tab of its rights; the other user deletes
-        // it (the last record he can delete: the user himself he cannot)
-        QTreeView* view = list->view();
-        int shown = 0;
-        while (shown < view->model()->columnCount() && view->isColumnHidden(shown))
-            ++shown;
-        TfmRightsFrame* rights = nullptr;
-        QVariant record;
-        for (int row = view->model()->rowCount() - 1; row >= 0 && !record.isValid(); --row) {
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                              view->visualRect(view->model()->index(row, shown)).center());
-            for (int tab = 0; tab < details->tabCount() && !rights; ++tab) {
-                QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
-                for (TfmRightsFrame* frame : section->findChildren<TfmRightsFrame*>())
-                    if (frame->isVisible())
-                        rights = frame;
-            }
-            if (!rights || !rights->btnAdd().isVisible() || !rights->btnAdd().isEnabled())
-                break;
-            QString error;
-            if (const QVariant id = list->focusedKeyValue(); id.isValid() && deleteElsewhere(table, id.toLongLong(), error))
-                record = id;
-        }
-        if (!record.isValid())
-            continue;
-        const auto before = everyRow();
-        const qsizetype from = driver.messages.size();
-        QTest::mouseClick(&rights->btnAdd(), Qt::LeftButton);
-        const QStringList said = driver.messages.mid(from);
-        // the question whether to grant full rights, then what became of it
-        ASSERT_FALSE(said.isEmpty());
-        EXPECT_TRUE(said.last().startsWith(gone)) << said.join(u'|').toStdString();
-        EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const DataSet* data = list->dataSet();
-                const Field* id = data ? data->findField(QStringLiteral("id")) : nullptr;
-                for (int row = 0; id && row < data->recordCount(); ++row)
-                    if (data->storedValue(row, id->index()).toLongLong() == record.toLongLong())
-                        return false;
-                return true;
-            },
-            10000))
-            << "the list still shows the deleted record";
-        walked << button;
-    }
-    std::cout << "sections whose rights were granted on a deleted record: " << walked.join(u' ').toStdString()
-              << std::endl;
-    for (const char* section : {"bCompany", "bContact", "bDocuments"})
-        EXPECT_TRUE(walked.contains(QLatin1String(section))) << section;
-    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+    grantOnRecordsOneDeletedMeanwhile(1);
+}
+
+// Rights granted on several records at once, one of which the other user
+// deleted: the grant is whole or not at all.
+TEST_P(ListedRowsMeanwhile, RightsGrantedOnRecordsOneOfWhichAnotherUserDeletedAreNotStoredForAny)
+{
+    grantOnRecordsOneDeletedMeanwhile(2);
 }
 
 // A process another user deleted, copied with the processes section's Copy

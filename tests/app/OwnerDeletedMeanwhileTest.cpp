@@ -32,6 +32,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -748,6 +751,97 @@ TEST_P(OwnerDeletedMeanwhile, TheSumsOfAProjectAnotherUserDeletedAreNotTaken)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !listShows(*sectionList(section), id); }))
             << "the list still shows the deleted project";
     }
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every section's page of files: the user stands on a record and adds a
+// file with the page's button; while he picks it in the file dialog another
+// user deletes the record. He is told the record is gone, neither the file
+// nor its link is stored, and the list drops the record.
+TEST_P(OwnerDeletedMeanwhile, AFileAddedToARecordAnotherUserDeletedIsSaidGoneAndNotStored)
+{
+    addEditedRecords();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("minutes.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("agreed");
+    }
+    const QString gone = TranslateText(QStringLiteral("msgReferenceDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+    ModalDriver driver(logIn);
+    QString table;
+    qint64 record = 0;
+    QMap<QString, QStringList> before;
+    qsizetype said = 0;
+    bool chosen = false;
+    driver.onOther = [&](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name) {
+            dismissWindow(window);
+            return;
+        }
+        // the other user deletes the record while the file is picked
+        QString error;
+        ASSERT_TRUE(deleteElsewhere(table, record, error)) << error.toStdString();
+        before = everyRow();
+        said = driver.messages.size();
+        chosen = true;
+        QTest::keyClicks(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->resize(3200, 1000);
+    InitSections();
+    QStringList walked;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        DataGrid* list = section ? sectionList(section) : nullptr;
+        TWebPageControl* details = section ? sectionDetails(section) : nullptr;
+        auto* page = details ? details->findChild<TWebTabSheet*>(QStringLiteral("tsFile")) : nullptr;
+        if (!page || !list || list->view()->model()->rowCount() == 0)
+            continue;
+        // the table of the section's records
+        table.clear();
+        if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
+            table = FindSection(records->SectionId()).TableName;
+        else if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
+            for (const TSectionInfo& info : Sections)
+                if (!inner->RightsTable.isEmpty() && info.RightsTable.compare(inner->RightsTable, Qt::CaseInsensitive) == 0)
+                    table = info.TableName;
+        if (table.isEmpty())
+            continue;
+        // the last record of the list (the user himself, first among the
+        // contacts, cannot be deleted)
+        QTreeView* view = list->view();
+        int shown = 0;
+        while (shown < view->model()->columnCount() && view->isColumnHidden(shown))
+            ++shown;
+        const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, shown);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+        for (int tab = 0; tab < details->tabCount() && !page->isVisible(); ++tab)
+            QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
+        auto* add = page->findChild<QAbstractButton*>(QStringLiteral("btnAddFile"));
+        record = list->focusedKeyValue().toLongLong();
+        if (!add || !add->isVisible() || !add->isEnabled() || record <= 0)
+            continue;
+        chosen = false;
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_TRUE(chosen) << driver.messages.join(u'\n').toStdString();
+        ASSERT_GT(driver.messages.size(), said);
+        EXPECT_TRUE(driver.messages.at(said).startsWith(gone)) << driver.messages.mid(said).join(u'|').toStdString();
+        const QStringList changes = differences(before, everyRow());
+        EXPECT_TRUE(changes.isEmpty()) << changes.join(u'\n').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !listShows(*list, record); })) << "the list still shows the record";
+        walked << button;
+    }
+    std::cout << "sections whose files were added to a deleted record: " << walked.join(u' ').toStdString() << std::endl;
+    for (const char* section : {"bCompany", "bContact", "bSales", "bTask"})
+        EXPECT_TRUE(walked.contains(QLatin1String(section))) << section;
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 

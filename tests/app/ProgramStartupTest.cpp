@@ -5,6 +5,7 @@
 #include "app/ModalDriver.h"
 #include "app/StartupRun.h"
 #include "../site/LoopbackSite.h"
+#include "../sync/RadicaleServer.h"
 #include "forms/TfmSubjectRights.h"
 #include "framework/addinfo/RichTextEdit.h"
 #include "framework/addinfo/TfrmRich.h"
@@ -774,6 +775,112 @@ TEST_F(ProgramStartupTest, ASilentCalendarServerShowsTheWaitWindowAndCancelEndsT
     EXPECT_TRUE(driver.messages.first().contains(QStringLiteral("was cancelled: what is counted below")))
         << driver.messages.first().toStdString();
     EXPECT_EQ(IniFile(TfrmOutlookSynchronize::settingsFile()).readString("Main", "LastSyncTime", QString()), lastRun);
+}
+
+// Contacts the synchronisation brings in through the program's own command:
+// the numbers of their cards reach the phone list an incoming call is found
+// by, as the contact card writes them. A number changed on the server later
+// replaces its own row there; a number it left alone is not written again
+// over the row as the user keeps it.
+TEST_F(ProgramStartupTest, SynchronisedContactsPhonesReachThePhoneListCallsAreFoundBy)
+{
+    RadicaleServer server;
+    if (const QString why = server.start(); !why.isEmpty())
+        GTEST_SKIP() << "no Radicale server: " << why.toStdString();
+    ASSERT_TRUE(server.makeCollection(QStringLiteral("book"), QStringLiteral("Contacts"), {}));
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p1\r\nFN:Lind Maja\r\nN:Lind;Maja;;;\r\n"
+                            "TEL;TYPE=WORK,VOICE:+1 555 1001\r\nTEL;TYPE=CELL:+1 555 1003\r\nEND:VCARD\r\n";
+    ASSERT_EQ(server.put(QStringLiteral("/anna/book/p1.vcf"), card, "text/vcard"), 201);
+    const QString host = server.url().host();
+    m_keyring.entries.insert(QStringLiteral("calendar-account:anna@%1").arg(host), QString::fromLatin1(RadicaleServer::kPassword));
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    QPointer<QDialog> synchronisation;
+    driver.onOther = [&](QWidget* window) {
+        if (window->objectName() == QLatin1String("ServerWaitWindow"))
+            return;
+        // the contacts are imported without their cards shown (a card shown
+        // writes the phones itself): the user unticks that box, then OK
+        synchronisation = qobject_cast<TfrmOutlookSynchronize*>(window);
+        ASSERT_TRUE(synchronisation) << window->metaObject()->className();
+        auto* showCard = window->findChild<QCheckBox*>(QStringLiteral("dxShowContactEdit"));
+        ASSERT_NE(showCard, nullptr);
+        if (showCard->isChecked())
+            QTest::mouseClick(showCard, Qt::LeftButton, {}, QPoint(8, showCard->height() / 2));
+        ASSERT_FALSE(showCard->isChecked());
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlDatabase db = m_db.connection().database();
+    const auto rows = [&](const QString& sql) {
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        QStringList found;
+        while (q.next()) {
+            QStringList columns;
+            for (int i = 0; i < q.record().count(); ++i)
+                columns << q.value(i).toString();
+            found << columns.join(u':');
+        }
+        return found.join(u'|');
+    };
+    // the kinds the settings give the business, fax, mobile and home numbers
+    ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("insert into cm_PhoneType (Name) values ('Work'), ('Fax'), ('Mobile'), ('Home')")));
+    QStringList kinds = rows(QStringLiteral("select id from cm_PhoneType order by id")).split(u'|', Qt::SkipEmptyParts);
+    ASSERT_EQ(kinds.size(), 4) << kinds.join(u',').toStdString();
+    {
+        IniFile ini(TfrmOutlookSynchronize::settingsFile());
+        ini.writeString("Main", "AccountAddress", server.url().toString());
+        ini.writeString("Main", "AccountUser", RadicaleServer::kUser);
+        ini.writeString("Main", "SyncFolders", server.url().resolved(QUrl(QStringLiteral("anna/book/"))).toString());
+        for (const char* off : {"dxappOT", "dxappTO", "dxTaskOT", "dxTaskTO", "dxEmailOT"})
+            ini.writeBool("Main", off, false);
+        ini.writeBool("Main", "dxContactsOT", true);
+        const char* phones[] = {"edtBPhone", "edtFaxPhone", "edtMobPhone", "edtHomePhone"};
+        for (int i = 0; i < 4; ++i)
+            ini.writeInteger("Main", phones[i], kinds[i].toInt());
+        ini.writeDateTime("Main", "LastSyncTime", QDateTime::currentDateTime().addDays(-1));
+    }
+    QAction* command = frmMain->Command(QStringLiteral("Synchronize with Outlook"));
+    ASSERT_NE(command, nullptr);
+    const auto synchronise = [&] {
+        const qsizetype from = driver.messages.size();
+        command->trigger();
+        // the summary of the run, and the dialog closed
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return driver.messages.size() > from && (!synchronisation || !synchronisation->isVisible()); }, 60000))
+            << driver.messages.join(u'\n').toStdString();
+        EXPECT_TRUE(driver.messages.last().startsWith(TranslateText(QStringLiteral("Synchronization complete."))))
+            << driver.messages.last().toStdString();
+    };
+    synchronise();
+    const QString contact = rows(QStringLiteral("select id from cm_Contact where Name = 'Lind Maja'"));
+    ASSERT_FALSE(contact.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    const QString phoneRows = QStringLiteral("select Phone, OptimizedPhone, PhoneType_id from cm_ContactPhone "
+                                             "where Contact_id = %1 order by OptimizedPhone")
+                                  .arg(contact);
+    EXPECT_EQ(rows(phoneRows), QStringLiteral("+1 555 1001:15551001:%1|+1 555 1003:15551003:%2").arg(kinds[0], kinds[2]));
+    // the number a call comes from finds the contact
+    SqlQuery callers(&m_db.connection());
+    ASSERT_TRUE(dmCallCenter->PrepareSubjectsByPhone(callers, TdmCallCenter::Contact, QStringLiteral("15551003")));
+    callers.open();
+    ASSERT_FALSE(callers.isEmpty());
+    EXPECT_EQ(callers.fieldByName(QStringLiteral("id")).asString(), contact);
+
+    // the user gives the business number another kind in the phone list; the
+    // server changes only the mobile number
+    ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("update cm_ContactPhone set PhoneType_id = %1 where Contact_id = %2 "
+                                                  "and OptimizedPhone = '15551001'")
+                                       .arg(kinds[1], contact)));
+    QByteArray changed = server.get(QStringLiteral("/anna/book/p1.vcf"));
+    ASSERT_TRUE(changed.contains("+1 555 1003"));
+    changed.replace("+1 555 1003", "+1 555 1004");
+    const int status = server.put(QStringLiteral("/anna/book/p1.vcf"), changed, "text/vcard");
+    ASSERT_TRUE(status == 201 || status == 204) << status;
+    synchronise();
+    EXPECT_EQ(rows(QStringLiteral("select Phone3 from cm_Contact where id = %1").arg(contact)), "+1 555 1004");
+    EXPECT_EQ(rows(phoneRows), QStringLiteral("+1 555 1001:15551001:%1|+1 555 1004:15551004:%2").arg(kinds[1], kinds[2]));
 }
 
 TEST_F(ProgramStartupTest, TheCompaniesButtonOpensTheCompanyListOfTheUser)

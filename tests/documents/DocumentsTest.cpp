@@ -2,6 +2,7 @@
 
 #include "controls/TWebStyleButton.h"
 #include "core/DataHelpers.h"
+#include "core/TdmModify.h"
 #include "core/Sections.h"
 #include "platform/db/SchemaInstaller.h"
 #include "documents/TdmDocuments.h"
@@ -28,6 +29,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -36,6 +38,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace vcrm;
 using namespace vcrm::test;
@@ -530,6 +533,28 @@ TEST_F(DocumentsFixture, LinkingAndUnlinkingTellTheScriptOncePerDocumentAndKeepT
     EXPECT_FALSE(page.LinkDocument(subject)) << "not to itself";
     EXPECT_EQ(boxes.texts().size(), 2);
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_DocumentInDocument")), 3);
+    // a document another user deleted meanwhile is said by name, and not linked
+    {
+        std::optional<TdmModify> writer;
+        if (!dmModify)
+            dmModify = &writer.emplace();
+        const auto restore = qScopeGuard([&] {
+            if (writer)
+                dmModify = nullptr;
+        });
+        const qint64 gone = addDocument("gone", 401, QVariant());
+        exec(QStringLiteral("delete from cm_Document where id = %1").arg(gone));
+        script.calls.clear();
+        try {
+            page.LinkDocument(gone);
+            ADD_FAILURE() << "a link to a deleted document was stored";
+        } catch (const ReferenceDeletedMeanwhile& refusal) {
+            EXPECT_EQ(refusal.Id, gone);
+            EXPECT_EQ(refusal.Table.toLower(), QStringLiteral("cm_document"));
+        }
+        EXPECT_TRUE(script.calls.isEmpty());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from cm_DocumentInDocument")), 3);
+    }
     page.Refresh();
     EXPECT_EQ(page.GetDataSet().recordCount(), 3);
     EXPECT_TRUE(page.btnCopyItem().isHidden());

@@ -5,6 +5,8 @@
 #include "core/services/IPhoneList.h"
 #include "core/services/IProductPicker.h"
 #include "core/services/IReportRunner.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 
 #include <QList>
 #include <QPair>
@@ -84,6 +86,30 @@ void InstallMailSender(IMailSender* sender) { slot<IMailSender>() = sender; }
 
 IEmailService* EmailService() { return slot<IEmailService>(); }
 void InstallEmailService(IEmailService* service) { slot<IEmailService>() = service; }
+
+TCardPhones ChangedCardPhones(const DataSet& Card, int Count)
+{
+    TCardPhones changed;
+    for (int i = 1; i <= Count; ++i) {
+        const Field& phone = Card.fieldByName(QStringLiteral("Phone%1").arg(i));
+        const Field& type = Card.fieldByName(QStringLiteral("PhoneType%1_id").arg(i));
+        const QVariant readPhone = phone.oldValue();
+        const QString before = readPhone.isValid() && !readPhone.isNull() ? readPhone.toString() : QString();
+        if (phone.asString() == before && type.value() == type.oldValue())
+            continue;
+        changed.Phones << phone.asString();
+        changed.PhoneTypes << type.value();
+        changed.OldPhones << before;
+    }
+    return changed;
+}
+
+void IPhoneList::SaveChangedPhones(int Kind, const DataSet& Card, int Count)
+{
+    const TCardPhones changed = ChangedCardPhones(Card, Count);
+    SavePhones(Kind, Card.fieldByName(QStringLiteral("id")).asInteger(), changed.Phones, changed.PhoneTypes,
+               changed.OldPhones);
+}
 
 IPhoneList* PhoneList() { return slot<IPhoneList>(); }
 void InstallPhoneList(IPhoneList* list) { slot<IPhoneList>() = list; }

@@ -1,6 +1,7 @@
 #include "framework/addinfo/FileStore.h"
 
 #include "core/ServiceRoutines.h"
+#include "core/TdmModify.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
@@ -178,34 +179,39 @@ qint64 FileStore::storeFile(const QString& path, bool isLink, bool archiveOld, c
         checkSize(size, sourceName);
     }
 
-    Transaction transaction(m_connection);
-    if (archiveOld && !isLink)
-        archiveVersions(name, table, subjId);
-    const QDateTime now = QDateTime::currentDateTime();
-    SqlQuery insert(&m_connection);
-    insert.setSql(QStringLiteral("INSERT INTO cm_File (Name, DateCreate, DateModify, IsLink, IsArchive, "
-                                 "Creator_id, Modifier_id) VALUES (:Name, :DateCreate, "
-                                 ":DateModify, :IsLink, :IsArchive, :Creator_id, :Modifier_id)")
-                  + m_connection.dialect().returningIdentity(QStringLiteral("id")));
-    insert.paramByName(QStringLiteral("Name")).setAsString(name);
-    insert.paramByName(QStringLiteral("DateCreate")).setAsDateTime(now);
-    insert.paramByName(QStringLiteral("DateModify")).setAsDateTime(now);
-    insert.paramByName(QStringLiteral("IsLink")).setAsInteger(isLink ? 1 : 0);
-    insert.paramByName(QStringLiteral("IsArchive")).setAsInteger(archiveOld || isCurrent ? 0 : 1);
-    insert.paramByName(QStringLiteral("Creator_id")).setAsInteger(userId);
-    insert.paramByName(QStringLiteral("Modifier_id")).setAsInteger(userId);
-    insert.execSql();
-    const qint64 id = m_connection.lastInsertId();
-    if (source)
-        writeContent(id, *source, size, sourceName);
+    // the record the file is added to may have been deleted by another user
+    // meanwhile: that is said by name, and nothing is stored
+    qint64 id = 0;
+    WriteReferring(table, {{QStringLiteral("Subj_id"), subjId}}, [&] {
+        Transaction transaction(m_connection);
+        if (archiveOld && !isLink)
+            archiveVersions(name, table, subjId);
+        const QDateTime now = QDateTime::currentDateTime();
+        SqlQuery insert(&m_connection);
+        insert.setSql(QStringLiteral("INSERT INTO cm_File (Name, DateCreate, DateModify, IsLink, IsArchive, "
+                                     "Creator_id, Modifier_id) VALUES (:Name, :DateCreate, "
+                                     ":DateModify, :IsLink, :IsArchive, :Creator_id, :Modifier_id)")
+                      + m_connection.dialect().returningIdentity(QStringLiteral("id")));
+        insert.paramByName(QStringLiteral("Name")).setAsString(name);
+        insert.paramByName(QStringLiteral("DateCreate")).setAsDateTime(now);
+        insert.paramByName(QStringLiteral("DateModify")).setAsDateTime(now);
+        insert.paramByName(QStringLiteral("IsLink")).setAsInteger(isLink ? 1 : 0);
+        insert.paramByName(QStringLiteral("IsArchive")).setAsInteger(archiveOld || isCurrent ? 0 : 1);
+        insert.paramByName(QStringLiteral("Creator_id")).setAsInteger(userId);
+        insert.paramByName(QStringLiteral("Modifier_id")).setAsInteger(userId);
+        insert.execSql();
+        id = m_connection.lastInsertId();
+        if (source)
+            writeContent(id, *source, size, sourceName);
 
-    SqlQuery link(&m_connection);
-    link.setSql(QStringLiteral("INSERT INTO ") + table
-                + QStringLiteral(" (Subj_id, File_id) VALUES (:Subj_id, :File_id)"));
-    link.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
-    link.paramByName(QStringLiteral("File_id")).setAsInteger(id);
-    link.execSql();
-    transaction.commit();
+        SqlQuery link(&m_connection);
+        link.setSql(QStringLiteral("INSERT INTO ") + table
+                    + QStringLiteral(" (Subj_id, File_id) VALUES (:Subj_id, :File_id)"));
+        link.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
+        link.paramByName(QStringLiteral("File_id")).setAsInteger(id);
+        link.execSql();
+        transaction.commit();
+    });
     return id;
 }
 
