@@ -46,8 +46,8 @@ INSERT INTO cm_Report (Name, Code, Description, Body, ReportGroup_id, Chapter, N
   <aggregate name="TotalWithTax" function="sum" expression="Lines.AmountWithTax" band="LineRow"/>
   <aggregate name="LineCount" function="count" band="LineRow"/>
 
-  <band type="masterData" name="NoProjectRow" dataset="NoProject" height="40">
-    <text name="NoProject" x="0" y="10" width="680" height="20" size="11" style="bold" wordWrap="true">No project is selected: choose a project in the Projects section and print its bill from there.</text>
+  <band type="masterData" name="NoProjectRow" dataset="NoProject" height="56">
+    <text name="NoProject" x="0" y="10" width="680" height="40" size="11" style="bold" wordWrap="true">No project is selected: choose a project in the Projects section and print its bill from there.</text>
   </band>
   <band type="groupHeader" name="BillGroup" group="BillRow" condition="Bill.id" height="0"/>
   <band type="masterData" name="BillRow" dataset="Bill" height="196">

@@ -11,6 +11,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/util/Error.h"
 
 #include <QAction>
@@ -269,7 +270,7 @@ void OpenMessageEditor(qint64 MessageId, qint64 TemplateId, bool BrowseOnly, boo
     }
     frame->OwnerComposer = editor;
     if (!Modal) {
-        editor->show();
+        showInFront(editor);
         return;
     }
     QPointer<TfrmEmailMessageEdit> guard(editor);

@@ -13,6 +13,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/mail/MailResult.h"
 #include "controls/TCoolTrayIcon.h"
 #include "platform/util/CallbackErrors.h"
@@ -110,12 +111,11 @@ void InstallMailReceiverWindow()
         IMainWindow* main = MainWindow();
         auto* w = new TfrmMailReceiver(main ? main->Window() : nullptr, Receive, Send);
         if (Show)
-            w->show();
+            showInFront(w);
     };
     hooks.show = [] {
         if (TfrmMailReceiver* w = frmMailReceiver()) {
-            w->show();
-            w->raise();
+            showInFront(w);
         }
     };
     hooks.showing = [] { return frmMailReceiver() && frmMailReceiver()->isVisible(); };

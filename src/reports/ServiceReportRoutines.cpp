@@ -17,6 +17,7 @@
 #include "platform/db/Connection.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/script/ScriptRegistry.h"
 #include "platform/util/Error.h"
@@ -259,7 +260,7 @@ void ShowReportPreview(const QString& name, std::shared_ptr<const PreparedReport
         fmReportPreview->frPreview->setFocus();
         return;
     }
-    fmReportPreview->show();
+    showInFront(fmReportPreview);
 }
 
 void ReopenReportPreview()

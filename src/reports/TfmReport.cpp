@@ -15,6 +15,7 @@
 #include "framework/templates/TSectionReport.h"
 #include "platform/data/AutoEdit.h"
 #include "platform/widgets/FileDialogs.h"
+#include "platform/widgets/FocusChain.h"
 #include "reports/ReportBlobWriter.h"
 #include "reports/ReportDefinitionFile.h"
 #include "reports/ServiceReportRoutines.h"
@@ -558,7 +559,7 @@ void TfmReport::DesignReport()
     designer->setTemplateText(body->Stored());
     window->resize(1000, 700);
     m_designerWindow = window;
-    window->show();
+    showInFront(window);
 }
 
 void TfmReport::SaveReportToFile()

@@ -523,9 +523,20 @@ void step7(Connection& connection)
     }
 }
 
+// Step 8: the bill's line that says no project is selected has a frame of
+// two lines (one cut it after its first), where its users left the bill as
+// the program wrote it.
+void step8(Connection& connection)
+{
+    StarterLookups::upgradeBillReport(connection);
+}
+
 void runStep(Connection& connection, int step, int language)
 {
     switch (step) {
+    case 8:
+        step8(connection);
+        break;
     case 7:
         step7(connection);
         break;

@@ -259,8 +259,9 @@ const StarterText kBillCaptions[] = {
 // The bill bodies earlier programs stored, as their SHA-256, with the
 // language each was written in. A stored bill that is still one of them was
 // never changed by its users. The first two are the bills before the lines
-// carried their discount and tax; the last two wrote the project's date as
-// dd.mm.yyyy in every language instead of the language's short date.
+// carried their discount and tax; the next two wrote the project's date as
+// dd.mm.yyyy in every language instead of the language's short date; the last
+// two cut the line that says no project is selected after its first line.
 struct EarlierBill
 {
     const char* sha256;
@@ -272,6 +273,8 @@ const EarlierBill kEarlierBills[] = {
     {"7763848a446e4941f969684c67f71b507485415db5d3b5b8d0ff6d95b7099a5a", Dictionary::Russian},
     {"1b6a402aff248fecc71e98de8904b36dbf301f0026265d7aaf2e4aaac61bf07f", Dictionary::English},
     {"d63f57089a313867d71facd6050a8931c977f7d864a03a574d3d077926f2b082", Dictionary::Russian},
+    {"8c4dac91c00230e02feae0bcc3a2d27209306cd120558809a35709d36cba2a28", Dictionary::English},
+    {"f44bfebc7fc6777f8a49ccc1beabc3a828c02563ec83739ff6e5c5b9fb88dc81", Dictionary::Russian},
 };
 
 QString translatedBill(QString body, int language)

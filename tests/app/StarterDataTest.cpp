@@ -1,5 +1,6 @@
 // A new database in either language is ready for work through the program's
 // own windows, and an older database is brought up to date once at login.
+#include "ProgramWalk.h"
 #include "StarterProgram.h"
 #include "app/ModalDriver.h"
 #include "app/ProgramModules.h"
@@ -34,6 +35,7 @@
 #include "reports/ReportDefinitionFile.h"
 #include "reports/TdmReport.h"
 #include "reports/TfmReport.h"
+#include "reports/TfmReportPreview.h"
 #include "sales/TfrmSaleEdit.h"
 #include "shell/ProgramBody.h"
 #include "shell/StarterData.h"
@@ -299,6 +301,37 @@ TEST_P(NewDatabase, TheReportsActionsCustomiseAFilterAndExportAndImportAReport)
     ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(driver.messages.at(0), TranslateText(QStringLiteral("msgReportFileForeign")))
         << driver.messages.at(0).toStdString();
+}
+
+// Every report of a new database, previewed with the mouse from the Reports
+// section as it stands (the bill without a project): no text of it is cut
+// by its frame. The bill's "no project" line was cut to its first line.
+TEST_P(NewDatabase, EveryReportPreviewsWithNoTextCut)
+{
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bReport"))->trigger();
+    auto* reports = qobject_cast<TfmReport*>(frmMain->CurrentSection());
+    ASSERT_NE(reports, nullptr);
+    QStringList names;
+    QSqlQuery q(m_db.connection().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select Name from cm_Report order by Name")));
+    while (q.next())
+        names << q.value(0).toString();
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(reports, name); }, 10000));
+        const std::shared_ptr<const PreparedReport> before = fmReportPreview->frPreview->report();
+        QTest::mouseClick(reports->lblPreview(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fmReportPreview->frPreview->report() != before; }, 20000))
+            << driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(fmReportPreview->frPreview->report()->warnings.join(u'\n').toStdString(), "");
+        frmMain->sectionButton(QStringLiteral("bReport"))->trigger();
+    }
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
 TEST_P(NewDatabase, CompaniesAndContactsFilterByCity)
@@ -680,6 +713,16 @@ protected:
         StarterLookups::translateBillReport(m_db.connection(), GetParam());
         return value(QStringLiteral("select Body from cm_Report where Code = 'RPT_SALE_BILL'"));
     }
+    // The bill as the versions before wrote it, its line that says no
+    // project is selected in a frame of one line, which cut it.
+    static QString billWithOneLineForNoProject(const QString& bill)
+    {
+        const QString twoLines = QStringLiteral("dataset=\"NoProject\" height=\"56\">\n"
+                                                "    <text name=\"NoProject\" x=\"0\" y=\"10\" width=\"680\" height=\"40\"");
+        EXPECT_EQ(bill.count(twoLines), 1);
+        return QString(bill).replace(twoLines, QStringLiteral("dataset=\"NoProject\" height=\"40\">\n"
+                                                              "    <text name=\"NoProject\" x=\"0\" y=\"10\" width=\"680\" height=\"20\""));
+    }
     void upgrade(int fromVersion = 2)
     {
         exec(QStringLiteral("update cm_DataVersion set DataVersion = %1").arg(fromVersion));
@@ -790,8 +833,9 @@ TEST_P(LastVersionDatabase, TheBillDatesTheProjectInTheLanguageUnlessAUserChange
     const QString currentBill = value(bill);
     const QString languageDate = QStringLiteral("format=\"ddddd\">[Bill.StartDate]");
     ASSERT_EQ(currentBill.count(languageDate), 1);
-    const QString earlierBill =
-        QString(currentBill).replace(languageDate, QStringLiteral("format=\"dd.mm.yyyy\">[Bill.StartDate]"));
+    // (that version's line for no project still had its frame of one line)
+    const QString earlierBill = billWithOneLineForNoProject(currentBill)
+                                    .replace(languageDate, QStringLiteral("format=\"dd.mm.yyyy\">[Bill.StartDate]"));
 
     setText("update cm_Report set Body = :Text where Code = 'RPT_SALE_BILL'", earlierBill);
     upgrade(4);
@@ -802,6 +846,27 @@ TEST_P(LastVersionDatabase, TheBillDatesTheProjectInTheLanguageUnlessAUserChange
     ASSERT_NE(ownBill, earlierBill);
     setText("update cm_Report set Body = :Text where Code = 'RPT_SALE_BILL'", ownBill);
     upgrade(4);
+    EXPECT_EQ(value(bill), ownBill);
+}
+
+// The version before cut the bill's line that says no project is selected
+// after its first line (its frame held one): the bill as that version wrote
+// it gets a frame of two lines; a bill its users changed stays as it is.
+TEST_P(LastVersionDatabase, TheBillSaysWhollyThatNoProjectIsSelectedUnlessAUserChangedIt)
+{
+    const QString bill = QStringLiteral("select Body from cm_Report where Code = 'RPT_SALE_BILL'");
+    const QString currentBill = value(bill);
+    const QString earlierBill = billWithOneLineForNoProject(currentBill);
+    ASSERT_NE(earlierBill, currentBill);
+
+    setText("update cm_Report set Body = :Text where Code = 'RPT_SALE_BILL'", earlierBill);
+    upgrade(7);
+    EXPECT_EQ(value(bill), currentBill) << "the bill as the program writes it now, in the database's language";
+
+    const QString ownBill = QString(earlierBill).replace(QStringLiteral("size=\"15\""), QStringLiteral("size=\"16\""));
+    ASSERT_NE(ownBill, earlierBill);
+    setText("update cm_Report set Body = :Text where Code = 'RPT_SALE_BILL'", ownBill);
+    upgrade(7);
     EXPECT_EQ(value(bill), ownBill);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/util/Error.h"
 
 #include <QLabel>
@@ -185,8 +186,7 @@ int ShowDictionary(int Code, DataSet* TargetDataSet, const QString& IdFieldName,
     prepare(Code, *entry, k);
     TdictTemplate& window = *k.window;
     if (entry->Modeless) {
-        window.show();
-        window.raise();
+        showInFront(&window);
         return -1;
     }
 

@@ -13,4 +13,11 @@ QWidget* firstFocusable(QWidget* container)
     return nullptr;
 }
 
+void showInFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace vcrm

@@ -1,6 +1,7 @@
 #include "platform/widgets/ServerWaitWindow.h"
 
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/FocusChain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -218,9 +219,7 @@ bool ServerWaitWindow::showWaiting(const QString& text)
         const QRect area = over ? over->frameGeometry() : window->screen()->availableGeometry();
         window->move(area.center() - window->rect().center());
         m_window = window;
-        window->show();
-        window->raise();
-        window->activateWindow();
+        showInFront(window);
     }
     QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
     return m_cancel;

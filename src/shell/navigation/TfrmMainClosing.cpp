@@ -12,6 +12,7 @@
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/FocusChain.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -44,9 +45,7 @@ bool TfrmMain::CheckMailEditorsClosed()
     if (!editor)
         return true;
     inform(QStringLiteral("You need to close all e-mail editing windows."));
-    editor->show();
-    editor->raise();
-    editor->activateWindow();
+    showInFront(editor);
     return false;
 }
 
