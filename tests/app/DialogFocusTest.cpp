@@ -68,6 +68,11 @@ protected:
             faults << QStringLiteral("%1: the keys go to %2").arg(where, at);
             return;
         }
+        // a list takes them in its rows, not in the frame around them
+        if (qobject_cast<CustomGrid*>(focus)) {
+            faults << QStringLiteral("%1: the keys go to the frame of the list %2").arg(where, at);
+            return;
+        }
         // a box that picks a reference takes the keys only for the list's
         // column that shows that reference
         const FieldBinding* focused = nullptr;
@@ -157,6 +162,53 @@ TEST_P(DialogFocus, TheFirstKeysGoIntoTheBoxOfTheListsColumnOrTheFirstBox)
                                "vcrm::TfrmSaleEdit", "vcrm::TfrmMarketingEdit", "vcrm::TfrmProductEdit",
                                "vcrm::TfrmDocumentEdit", "vcrm::TfrmLookupEdit"})
         EXPECT_GE(walked.filter(QLatin1String(dialog)).size(), 2) << dialog << ": edited and added";
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// Every dictionary of the main menu, opened as the user opens it: the keys
+// he types first go into its list, and Down moves to the next row.
+TEST_P(DialogFocus, EveryDictionaryTakesTheFirstKeysInItsList)
+{
+    addEditedRecords();
+    ModalDriver driver(logIn);
+    QStringList faults;
+    QStringList walked;
+    QStringList moved; // dictionaries of two rows or more, moved through with Down
+    driver.onOther = [&](QWidget* window) {
+        auto* dictionary = qobject_cast<TdictTemplate*>(window);
+        if (!dictionary) {
+            dismissWindow(window);
+            return;
+        }
+        const QString where = dictionary->windowTitle();
+        walked << where;
+        if (!QTest::qWaitForWindowActive(dictionary))
+            faults << where + QStringLiteral(": never active");
+        const CustomGrid* list = dictionary->grdData(); // its own list, above a list of its details
+        QWidget* focus = QApplication::focusWidget();
+        if (!list || focus != list->view()) {
+            faults << where + QStringLiteral(": the keys go to ")
+                          + (focus ? QLatin1String(focus->metaObject()->className()) + u' ' + focus->objectName()
+                                   : QStringLiteral("nothing"));
+        } else if (list->view()->model()->rowCount() > 1) {
+            // as typed: the key goes where the keyboard's focus is
+            const QModelIndex before = list->view()->currentIndex();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            const QModelIndex after = list->view()->currentIndex();
+            if (!after.isValid() || (before.isValid() && after.row() == before.row()))
+                faults << where + QStringLiteral(": Down moved to no other row");
+            moved << where;
+        }
+        dismissWindow(dictionary);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    openEveryDictionary();
+
+    std::cout << "walked: " << walked.join(u'|').toStdString() << "\nmoved through: " << moved.join(u'|').toStdString()
+              << std::endl;
+    EXPECT_GE(walked.size(), 30);
+    EXPECT_GE(moved.size(), 10);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
