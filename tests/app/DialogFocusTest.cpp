@@ -194,9 +194,19 @@ TEST_P(DialogFocus, EveryDictionaryTakesTheFirstKeysInItsList)
             // as typed: the key goes where the keyboard's focus is
             const QModelIndex before = list->view()->currentIndex();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QCoreApplication::processEvents(); // what the move sets off, posted
             const QModelIndex after = list->view()->currentIndex();
             if (!after.isValid() || (before.isValid() && after.row() == before.row()))
                 faults << where + QStringLiteral(": Down moved to no other row");
+            // and Up back to the row above, the only one chosen
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            QCoreApplication::processEvents();
+            const QModelIndex back = list->view()->currentIndex();
+            if (!back.isValid() || back.row() != after.row() - 1)
+                faults << where + QStringLiteral(": Up moved to row %1 from %2").arg(back.row()).arg(after.row());
+            else if (list->view()->selectionModel()->selectedRows().size() != 1)
+                faults << where + QStringLiteral(": %1 rows chosen after Down and Up")
+                                      .arg(list->view()->selectionModel()->selectedRows().size());
             moved << where;
         }
         dismissWindow(dictionary);
