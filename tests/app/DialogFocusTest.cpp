@@ -11,6 +11,7 @@
 #include "controls/TWebStyleButton.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/bindings/FieldBinding.h"
 #include "platform/grid/CustomGrid.h"
 
@@ -204,6 +205,11 @@ TEST_P(DialogFocus, EveryDictionaryTakesTheFirstKeysInItsList)
             const QModelIndex back = list->view()->currentIndex();
             if (!back.isValid() || back.row() != after.row() - 1)
                 faults << where + QStringLiteral(": Up moved to row %1 from %2").arg(back.row()).arg(after.row());
+            else if (const DataSet* rows = dictionary->grdData()->dataSet();
+                     rows && rows->recNo() - 1 != list->focusedSourceRow())
+                faults << where + QStringLiteral(": the list stands on row %1, its rows' cursor on %2")
+                                      .arg(list->focusedSourceRow())
+                                      .arg(rows->recNo() - 1);
             else if (list->view()->selectionModel()->selectedRows().size() != 1)
                 faults << where + QStringLiteral(": %1 rows chosen after Down and Up")
                                       .arg(list->view()->selectionModel()->selectedRows().size());
