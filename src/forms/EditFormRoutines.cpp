@@ -12,7 +12,9 @@
 #include "forms/TfrmEditTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/LookupReread.h"
 #include "platform/data/bindings/FieldBinding.h"
+#include "platform/data/bindings/LookupComboBoxBinding.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldValue.h"
 #include "platform/db/Transaction.h"
@@ -230,10 +232,17 @@ bool setEditorReadOnly(QWidget* control, bool readOnly)
 
 bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, QWidget& Form)
 {
-    if (editorOf(Form, Data, Gone.Column)) {
+    if (const QWidget* editor = editorOf(Form, Data, Gone.Column)) {
         const Field* field = Data.findField(Gone.Column);
         warn(TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile"),
                            field ? RequiredFieldCaption(*field, Data, &Form) : Gone.Caption));
+        // the box's list, read before the other user deleted the row, would
+        // offer it again: it is read again and offers what may be chosen
+        auto* choices = qobject_cast<LookupComboBoxBinding*>(FieldBinding::of(editor));
+        if (field && choices && choices->lookupDataSet())
+            rereadLookupWithout(*choices->lookupDataSet(), choices->keyField(), field->value());
+        else if (auto* dialog = qobject_cast<TfrmEditTemplate*>(&Form); field && dialog && dialog->TypeFrame())
+            dialog->TypeFrame()->ChosenValueGone(Gone.Column, field->value()); // the record's type
         return false;
     }
     if (const auto* dialog = qobject_cast<const TfrmEditTemplate*>(&Form)) {

@@ -56,6 +56,10 @@ public:
     // editor editable or not.
     virtual bool CanEditSubjType() const = 0;
     virtual void SetSubjTypeEditable(bool Editable) = 0;
+    // A value chosen in the frame that another user deleted, found gone by
+    // a save: when Column is the frame's own (the record's type), its box no
+    // longer offers Value, and true.
+    virtual bool ChosenValueGone(const QString& Column, const QVariant& Value) = 0;
 };
 
 } // namespace vcrm

@@ -11,6 +11,7 @@
 #include "controls/TWebStyleButton.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/bindings/FieldBinding.h"
 #include "platform/grid/CustomGrid.h"
 
@@ -66,6 +67,11 @@ protected:
                              && !qobject_cast<QRadioButton*>(focus);
         if (!focus || !dialog.pnlControls()->isAncestorOf(focus) || aButton) {
             faults << QStringLiteral("%1: the keys go to %2").arg(where, at);
+            return;
+        }
+        // a list takes them in its rows, not in the frame around them
+        if (qobject_cast<CustomGrid*>(focus)) {
+            faults << QStringLiteral("%1: the keys go to the frame of the list %2").arg(where, at);
             return;
         }
         // a box that picks a reference takes the keys only for the list's
@@ -157,6 +163,68 @@ TEST_P(DialogFocus, TheFirstKeysGoIntoTheBoxOfTheListsColumnOrTheFirstBox)
                                "vcrm::TfrmSaleEdit", "vcrm::TfrmMarketingEdit", "vcrm::TfrmProductEdit",
                                "vcrm::TfrmDocumentEdit", "vcrm::TfrmLookupEdit"})
         EXPECT_GE(walked.filter(QLatin1String(dialog)).size(), 2) << dialog << ": edited and added";
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// Every dictionary of the main menu, opened as the user opens it: the keys
+// he types first go into its list, and Down moves to the next row.
+TEST_P(DialogFocus, EveryDictionaryTakesTheFirstKeysInItsList)
+{
+    addEditedRecords();
+    ModalDriver driver(logIn);
+    QStringList faults;
+    QStringList walked;
+    QStringList moved; // dictionaries of two rows or more, moved through with Down
+    driver.onOther = [&](QWidget* window) {
+        auto* dictionary = qobject_cast<TdictTemplate*>(window);
+        if (!dictionary) {
+            dismissWindow(window);
+            return;
+        }
+        const QString where = dictionary->windowTitle();
+        walked << where;
+        if (!QTest::qWaitForWindowActive(dictionary))
+            faults << where + QStringLiteral(": never active");
+        const CustomGrid* list = dictionary->grdData(); // its own list, above a list of its details
+        QWidget* focus = QApplication::focusWidget();
+        if (!list || focus != list->view()) {
+            faults << where + QStringLiteral(": the keys go to ")
+                          + (focus ? QLatin1String(focus->metaObject()->className()) + u' ' + focus->objectName()
+                                   : QStringLiteral("nothing"));
+        } else if (list->view()->model()->rowCount() > 1) {
+            // as typed: the key goes where the keyboard's focus is
+            const QModelIndex before = list->view()->currentIndex();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QCoreApplication::processEvents(); // what the move sets off, posted
+            const QModelIndex after = list->view()->currentIndex();
+            if (!after.isValid() || (before.isValid() && after.row() == before.row()))
+                faults << where + QStringLiteral(": Down moved to no other row");
+            // and Up back to the row above, the only one chosen
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            QCoreApplication::processEvents();
+            const QModelIndex back = list->view()->currentIndex();
+            if (!back.isValid() || back.row() != after.row() - 1)
+                faults << where + QStringLiteral(": Up moved to row %1 from %2").arg(back.row()).arg(after.row());
+            else if (const DataSet* rows = dictionary->grdData()->dataSet();
+                     rows && rows->recNo() - 1 != list->focusedSourceRow())
+                faults << where + QStringLiteral(": the list stands on row %1, its rows' cursor on %2")
+                                      .arg(list->focusedSourceRow())
+                                      .arg(rows->recNo() - 1);
+            else if (list->view()->selectionModel()->selectedRows().size() != 1)
+                faults << where + QStringLiteral(": %1 rows chosen after Down and Up")
+                                      .arg(list->view()->selectionModel()->selectedRows().size());
+            moved << where;
+        }
+        dismissWindow(dictionary);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    openEveryDictionary();
+
+    std::cout << "walked: " << walked.join(u'|').toStdString() << "\nmoved through: " << moved.join(u'|').toStdString()
+              << std::endl;
+    EXPECT_GE(walked.size(), 30);
+    EXPECT_GE(moved.size(), 10);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 

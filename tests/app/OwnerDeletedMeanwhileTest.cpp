@@ -11,6 +11,7 @@
 #include "ProgramWalk.h"
 #include "StarterProgram.h"
 
+#include "core/DataHelpers.h"
 #include "core/Sections.h"
 #include "core/TMessageFormEx.h"
 #include "core/TdmModify.h"
@@ -20,7 +21,10 @@
 #include "framework/dictionaries/TdictTemplate.h"
 #include "forms/TfrmEditTemplate.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/bindings/FieldBinding.h"
+#include "platform/data/bindings/LookupComboBoxBinding.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "framework/templates/TfmSectionTemplate.h"
@@ -136,6 +140,29 @@ protected:
                 return id->asInteger();
         }
         return 0;
+    }
+
+    // The table, among those a column named `column` refers to, that holds
+    // the row `id`; empty when none does.
+    QString tableHolding(const QString& column, qint64 id)
+    {
+        QSqlQuery referred(m_db.connection().database());
+        referred.exec(onServer() ? QStringLiteral("select distinct u.table_name "
+                                                  "from information_schema.referential_constraints r "
+                                                  "join information_schema.key_column_usage k on k.constraint_name = r.constraint_name "
+                                                  "join information_schema.constraint_column_usage u "
+                                                  "on u.constraint_name = r.unique_constraint_name "
+                                                  "where k.column_name = '%1'")
+                                       .arg(column.toLower())
+                                 : QStringLiteral("select distinct f.\"table\" from sqlite_master m, pragma_foreign_key_list(m.name) f "
+                                                  "where m.type = 'table' and lower(f.\"from\") = '%1'")
+                                       .arg(column.toLower()));
+        while (referred.next()) {
+            const QString table = referred.value(0).toString();
+            if (count(QStringLiteral("select count(*) from %1 where id = %2").arg(table).arg(id)) == 1)
+                return table;
+        }
+        return {};
     }
 
     // Whether the list shows the record.
@@ -310,6 +337,9 @@ TEST_P(OwnerDeletedMeanwhile, AChosenValueAnotherUserDeletedIsSaidAndAnotherCanB
         EXPECT_TRUE(driver.messages.last().startsWith(chosenGone)) << driver.messages.last().toStdString();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(differences(before, everyRow()).isEmpty()) << differences(before, everyRow()).join(u'\n').toStdString();
+        // the box no longer offers the deleted type, nor shows it chosen
+        EXPECT_EQ(type->findText(QStringLiteral("Walked wholesale")), -1);
+        EXPECT_NE(type->currentText(), QStringLiteral("Walked wholesale"));
         // another type, and the price is stored with it
         choose(QStringLiteral("Walked retail"));
         said = int(driver.messages.size());
@@ -340,6 +370,109 @@ TEST_P(OwnerDeletedMeanwhile, AChosenValueAnotherUserDeletedIsSaidAndAnotherCanB
               1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ProductPrice")), prices + 1);
     EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every list box of every section's, detail page's and dictionary's edit
+// dialog: the user chooses with the keys another row than the record's,
+// another user deletes that row, OK. He is told the value chosen in the box
+// is gone, the dialog stays open, and the box no longer offers the row nor
+// shows it chosen: he chooses another with the keys.
+TEST_P(OwnerDeletedMeanwhile, EveryListBoxNoLongerOffersAChosenRowAnotherUserDeleted)
+{
+    addEditedRecords();
+    // a library item of the first type, which the library lists
+    exec(QStringLiteral("insert into cm_LibraryItem (Name, LibraryType_id) select 'Price list', min(id) from cm_LibraryType"));
+    exec(QStringLiteral("insert into cm_LibraryItemInGroup (Group_id, Item_id) select g.id, i.id "
+                        "from cm_LibraryGroup g, cm_LibraryItem i where g.IsRoot = 1"));
+    exec(QStringLiteral("insert into cm_admLibraryRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                        "from cm_LibraryItem")
+             .arg(m_adminId));
+    ModalDriver driver(logIn);
+    driver.giveUpMs = 120000;
+    driver.answerShownAgain = true;
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const QString chosenGone =
+        TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+    InitSections();
+    QStringList sectionTables;
+    for (const TSectionInfo& section : Sections)
+        if (!section.TableName.isEmpty())
+            sectionTables << section.TableName;
+    // a process chosen for a task asks for its step before anything is saved
+    sectionTables << QStringLiteral("cm_Process");
+    QStringList walked;   // the boxes whose chosen row was deleted
+    QStringList kept;     // rows the other user could not delete
+    QStringList faults;
+    walkEditDialogs(driver, [&](TfrmEditTemplate& dialog, const QString& where) {
+        DataSet* record = dialog.MainDataSet();
+        for (QComboBox* box : dialog.findChildren<QComboBox*>()) {
+            // a box of a column of the record: a bound list, or the record's
+            // type above its additional fields
+            const FieldBinding* bound = FieldBinding::of(box);
+            const QString column = GetDataFieldName(box);
+            if (column.isEmpty() || !record || !record->findField(column) || !dialog.isVisible()
+                || (bound && (!qobject_cast<const LookupComboBoxBinding*>(bound) || !bound->dataSource()
+                              || bound->dataSource()->dataSet() != record)))
+                continue;
+            reveal(box);
+            // the last row the box offers but the record's own value
+            const int last = box->count() - 1;
+            const int pick = box->currentIndex() == last ? last - 1 : last;
+            if (!box->isVisible() || !box->isEnabled() || pick < 0)
+                continue;
+            const QString name = where + u'.' + column;
+            const qint64 key = box->itemData(pick).toLongLong();
+            const QString text = box->itemText(pick);
+            // a row of a dictionary: the records of the sections stay for the
+            // dialogs walked later
+            const QString table = tableHolding(column, key);
+            if (table.isEmpty() || sectionTables.contains(table, Qt::CaseInsensitive))
+                continue;
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(box, Qt::Key_End);
+            if (pick < last)
+                QTest::keyClick(box, Qt::Key_Up);
+            if (box->currentIndex() != pick) {
+                faults << name + QStringLiteral(": the keys chose no \"") + text + u'"';
+                continue;
+            }
+            QString error;
+            if (!deleteElsewhere(table, key, error)) {
+                kept << name;
+                continue;
+            }
+            walked << name;
+            const int said = int(driver.messages.size());
+            QPointer<TfrmEditTemplate> alive(&dialog);
+            QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+            const QStringList words = driver.messages.mid(said);
+            if (!alive || !alive->isVisible()) {
+                faults << name + QStringLiteral(": closed, said ") + words.join(u'|');
+                return;
+            }
+            if (words.filter(chosenGone).isEmpty())
+                faults << name + QStringLiteral(": the deleted row not said, said ") + words.join(u'|');
+            if (box->findText(text) >= 0)
+                faults << name + QStringLiteral(": still offers \"") + text + u'"';
+            if (box->currentText() == text)
+                faults << name + QStringLiteral(": still shows \"") + text + QStringLiteral("\" chosen");
+            // another row, as the message asks
+            if (box->count() == 0)
+                return;
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(box, Qt::Key_Home);
+        }
+    });
+
+    std::cout << "walked: " << walked.join(u' ').toStdString() << "\nnot deleted: " << kept.join(u' ').toStdString()
+              << std::endl;
+    for (const char* box : {"TfrmLibraryEdit.LibraryType_id", "TfrmProductPriceEdit.PriceType_id",
+                            "TfrmDocumentEdit.DocumentState_id", "TfrmProductEdit.ProductType_id"})
+        EXPECT_FALSE(walked.filter(QLatin1String(box), Qt::CaseInsensitive).isEmpty())
+            << box << " in " << walked.join(u' ').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults in " << walked.size() << " boxes:\n"
+                                  << faults.join(u'\n').toStdString();
 }
 
 // A link a command writes: on a document's page of linked documents the user

@@ -16,6 +16,7 @@
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "platform/data/Field.h"
+#include "platform/data/LookupReread.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/bindings/LineEditBinding.h"
@@ -182,6 +183,7 @@ void TfmAddInfoInner::Bind()
 
 void TfmAddInfoInner::setSubjectTypes(const QList<QPair<int, QString>>& types)
 {
+    m_typeList = nullptr;
     m_loading = true;
     m_subjectType->clear();
     for (const auto& [id, name] : types)
@@ -199,6 +201,7 @@ void TfmAddInfoInner::setSubjectTypes(DataSet& list)
     for (int row = 0; row < list.recordCount(); ++row)
         types.append({int(list.storedValue(row, id).toLongLong()), list.storedValue(row, name).toString()});
     setSubjectTypes(types);
+    m_typeList = &list;
 }
 
 void TfmAddInfoInner::addSubjectType(int id, const QString& name)
@@ -311,6 +314,21 @@ void TfmAddInfoInner::PickValue(size_t index)
     FillAddInfoLookup(combo, field.fieldDataType, field.customDictionary, field.systemDictionary);
     if (result > 0)
         combo->setCurrentIndex(std::max(0, combo->findData(picked.fieldByName(QStringLiteral("id")).asInteger())));
+}
+
+bool TfmAddInfoInner::ChosenValueGone(const QString& Column, const QVariant& Value)
+{
+    if (SubjTypeField.isEmpty() || Column.compare(SubjTypeField, Qt::CaseInsensitive) != 0)
+        return false;
+    // the list of types, read before the other user deleted this one, is
+    // read again: the box and the dialogs opened next offer what is stored
+    if (DataSet* list = m_typeList; list && rereadLookupWithout(*list, QStringLiteral("id"), Value))
+        setSubjectTypes(*list);
+    const bool loading = std::exchange(m_loading, true);
+    m_subjectType->removeItem(m_subjectType->findData(int(Value.toLongLong())));
+    m_subjectType->setCurrentIndex(-1); // the record's field keeps what he chose, until he chooses another
+    m_loading = loading;
+    return true;
 }
 
 void TfmAddInfoInner::SetSubjectType(int id)

@@ -117,6 +117,7 @@ public:
     void SetValues(const TAddInfoValues& Values) override;
     bool CanEditSubjType() const override { return m_subjectTypeEditable; }
     void SetSubjTypeEditable(bool Editable) override;
+    bool ChosenValueGone(const QString& Column, const QVariant& Value) override;
 
 private:
     void addSubjectType(int id, const QString& name);
@@ -143,6 +144,7 @@ private:
     Qt::Alignment m_labelSide = Qt::AlignRight;
     QList<QLabel*> m_captions;    // the fields' captions, children of m_content
     QComboBox* m_subjectType = nullptr;
+    QPointer<DataSet> m_typeList; // the list the types offered were read from, if any
     QToolButton* m_btnSubjectType = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr; // owned by the scroll area

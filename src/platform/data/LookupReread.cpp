@@ -45,9 +45,9 @@ bool lacks(const DataSet& list, const QString& keyField, const QVariant& key)
     return list.rowOf(keyField, key) < 0;
 }
 
-} // namespace
-
-bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key)
+// Reads the list again for a key, by rereadLookupFor's rules; the key is
+// remembered as missing when the rows read lack it.
+bool readAgain(DataSet& list, const QString& keyField, const QVariant& key)
 {
     if (!key.isValid() || key.isNull() || list.state() != DataSet::State::Browse || !list.refreshRereads()
         || list.hasEditingDetail() || !list.findField(keyField))
@@ -86,6 +86,18 @@ bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key
     if (lacks(list, keyField, key))
         state.missing.insert(missing);
     return true;
+}
+
+} // namespace
+
+bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key)
+{
+    return readAgain(list, keyField, key);
+}
+
+bool rereadLookupWithout(DataSet& list, const QString& keyField, const QVariant& key)
+{
+    return list.isActive() && !lacks(list, keyField, key) && readAgain(list, keyField, key);
 }
 
 QVariant lookupRereading(DataSet& list, const QString& keyField, const QVariant& key, const QString& resultField)

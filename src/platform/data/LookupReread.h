@@ -22,6 +22,12 @@ class DataSet;
 // the list as it was. True when the list was read again.
 bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key);
 
+// Reads `list` again when it still has a row whose `keyField` holds `key`
+// that another user deleted since the list was read (a save found it gone),
+// by the same rules: the list no longer offers it, and showing the value
+// does not read the list again for it. True when the list was read again.
+bool rereadLookupWithout(DataSet& list, const QString& keyField, const QVariant& key);
+
 // The `resultField` of the list's row whose `keyField` holds `key`, the list
 // read again once (rereadLookupFor) when it has no such row; Null when none.
 QVariant lookupRereading(DataSet& list, const QString& keyField, const QVariant& key, const QString& resultField);

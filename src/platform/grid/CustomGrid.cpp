@@ -60,6 +60,9 @@ CustomGrid::CustomGrid(GridModelBase* model, QWidget* parent)
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setExpandsOnDoubleClick(true);
+    // the grid given the focus (a dictionary's list as it opens, the list
+    // again after a preview) gives it to its rows: the keys move through them
+    setFocusProxy(m_view);
     m_footer = new GridFooterBar(m_model, m_header, this);
     m_footer->hide();
     m_layout->setContentsMargins(0, 0, 0, 0);

@@ -29,6 +29,8 @@ public:
     void reloadItems();
     // The list the items come from (not owned), or nullptr.
     DataSet* lookupDataSet() const { return m_lookup; }
+    // The list's field whose value the bound field stores.
+    const QString& keyField() const { return m_keyField; }
 
 protected:
     void showValue(const Field* field) override;
