@@ -47,10 +47,44 @@ bool lacks(const DataSet& list, const QString& keyField, const QVariant& key)
 
 } // namespace
 
+namespace {
+
+bool rereadable(const DataSet& list)
+{
+    return list.state() == DataSet::State::Browse && list.refreshRereads() && !list.hasEditingDetail();
+}
+
+// Reads the list again, its cursor kept on its row; false (the error
+// reported) when the read failed.
+bool readAgain(DataSet& list, RereadState& state, const QString& keyField)
+{
+    state.reading = true;
+    try {
+        const Field* keyOfList = list.findField(keyField);
+        const QVariant current = list.isEmpty() || !keyOfList ? QVariant() : keyOfList->value();
+        list.refresh();
+        // the row the list stood on may have moved among the rows read
+        if (!current.isNull() && current.isValid()) {
+            const Field& now = list.fieldByName(keyField);
+            if (list.isEmpty() || now.value() != current)
+                list.locate(keyField, current);
+        }
+    } catch (...) {
+        state.reading = false;
+        reportCurrentDataError();
+        return false;
+    }
+    state.reading = false;
+    state.readCount = list.readCount();
+    state.missing.clear();
+    return true;
+}
+
+} // namespace
+
 bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key)
 {
-    if (!key.isValid() || key.isNull() || list.state() != DataSet::State::Browse || !list.refreshRereads()
-        || list.hasEditingDetail() || !list.findField(keyField))
+    if (!key.isValid() || key.isNull() || !rereadable(list) || !list.findField(keyField))
         return false;
     RereadState& state = stateOf(list);
     if (state.readCount != list.readCount()) { // read again since: every key is looked for anew
@@ -64,28 +98,23 @@ bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key
     }
     if (state.missing.contains(missing))
         return false;
-    state.reading = true;
-    try {
-        const Field& keyOfList = list.fieldByName(keyField);
-        const QVariant current = list.isEmpty() ? QVariant() : keyOfList.value();
-        list.refresh();
-        // the row the list stood on may have moved among the rows read
-        if (!current.isNull() && current.isValid()) {
-            const Field& now = list.fieldByName(keyField);
-            if (list.isEmpty() || now.value() != current)
-                list.locate(keyField, current);
-        }
-    } catch (...) {
-        state.reading = false;
+    if (!readAgain(list, state, keyField)) {
         state.missing.insert(missing);
-        reportCurrentDataError();
         return false;
     }
-    state.reading = false;
-    state.readCount = list.readCount();
     if (lacks(list, keyField, key))
         state.missing.insert(missing);
     return true;
+}
+
+bool rereadLookup(DataSet& list, const QString& keyField)
+{
+    if (!rereadable(list) || !list.isActive())
+        return false;
+    RereadState& state = stateOf(list);
+    if (state.reading)
+        return false;
+    return readAgain(list, state, keyField);
 }
 
 QVariant lookupRereading(DataSet& list, const QString& keyField, const QVariant& key, const QString& resultField)
