@@ -408,6 +408,25 @@ protected:
         return all;
     }
 
+    // The columns of `table` that refer to another table's rows, each with
+    // the table it refers to (lower case).
+    QList<std::pair<QString, QString>> referencesFrom(const QString& table)
+    {
+        QSqlQuery q(m_db.connection().database());
+        q.exec(onServer() ? QStringLiteral("select k.column_name, u.table_name "
+                                           "from information_schema.referential_constraints r "
+                                           "join information_schema.key_column_usage k on k.constraint_name = r.constraint_name "
+                                           "join information_schema.constraint_column_usage u "
+                                           "on u.constraint_name = r.unique_constraint_name where k.table_name = '%1'")
+                                .arg(table.toLower())
+                          : QStringLiteral("select f.\"from\", f.\"table\" from pragma_foreign_key_list('%1') f")
+                                .arg(table));
+        QList<std::pair<QString, QString>> found;
+        while (q.next())
+            found.append({q.value(0).toString().toLower(), q.value(1).toString().toLower()});
+        return found;
+    }
+
     // The columns of the database's tables that refer to `table`: each
     // table and column.
     QList<std::pair<QString, QString>> referencesTo(const QString& table)
