@@ -12,6 +12,8 @@
 #include "support/ComboByMouse.h"
 #include "support/PopupMenus.h"
 
+#include "controls/TWebPageControl.h"
+#include "controls/TWebTabSheet.h"
 #include "core/Sections.h"
 #include "core/TMessageFormEx.h"
 #include "forms/TfmRightsFrame.h"
@@ -29,6 +31,7 @@
 #include "platform/data/bindings/FieldBinding.h"
 #include "platform/data/bindings/LookupComboBoxBinding.h"
 #include "platform/filter/FilterBox.h"
+#include "platform/grid/CustomGrid.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "tasks/TfmTask.h"
@@ -476,6 +479,73 @@ TEST_P(ListsOfOtherUsers, EveryLookupBoxOfAnAddDialogOffersTheRowsAsStoredNow)
                             "bSales:vcrm::TfrmSaleEdit.edtCurrency", "bTask.tsContacts:vcrm::TfrmContactInTaskEdit.",
                             "bProducts.tsIntegration:vcrm::TfrmProductIntegrationEdit."})
         EXPECT_FALSE(m_offered.filter(QLatin1String(box)).isEmpty()) << box;
+}
+
+// A line of a product's package, and a product line of a project, that
+// another user deleted after the page listed it: the user clicks it and
+// Edit. He is told it is gone, and the page lists it no longer.
+TEST_P(ListsOfOtherUsers, ALineFoundDeletedLeavesItsPage)
+{
+    addEditedRecords(); // the product Pump and the project Deal
+    exec(QStringLiteral("insert into cm_Product (Name, ProductType_id) select 'Valve', min(id) from cm_ProductType"));
+    exec(QStringLiteral("insert into cm_admProductRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                        "from cm_Product")
+             .arg(m_adminId));
+    exec(QStringLiteral("insert into cm_ProductIntegration (Product_id, EnteringProduct_id, Quantity, Price, "
+                        "CurrencyRate, Amount) select p.id, v.id, 1, 0, 1, 0 from cm_Product p, cm_Product v "
+                        "where p.Name = 'Pump' and v.Name = 'Valve'"));
+    exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Product_id, Currency_id, CurrencyRate, Amount) "
+                        "select s.id, p.id, (select min(id) from cm_Currency), 1, 0 from cm_Sale s, cm_Product p "
+                        "where p.Name = 'Valve'"));
+    const struct
+    {
+        const char* section; // its button
+        const char* record;  // the record whose page lists the line
+        const char* page;
+        const char* table;   // of the lines
+    } cases[] = {
+        {"bProducts", "Pump", "tsIntegration", "cm_ProductIntegration"},
+        {"bSales", "Deal", "tsProductInSale", "cm_ProductInSale"},
+    };
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    driver.onOther = [](QWidget* window) {
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const QString gone = TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        frmMain->sectionButton(QLatin1String(c.section))->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(section, QLatin1String(c.record)); }));
+        TWebPageControl* details = sectionDetails(section);
+        ASSERT_NE(details, nullptr);
+        TWebTabSheet* page = details->findChild<TWebTabSheet*>(QLatin1String(c.page));
+        ASSERT_NE(page, nullptr);
+        details->setActivePage(page);
+        const auto lines = [page] {
+            for (const CustomGrid* grid : page->findChildren<CustomGrid*>())
+                if (grid->isVisible())
+                    return grid;
+            return static_cast<const CustomGrid*>(nullptr);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clickGridRow(lines(), QStringLiteral("Valve")); }));
+
+        // the other user deletes the line
+        exec(QStringLiteral("delete from %1").arg(QLatin1String(c.table)));
+        auto* edit = page->findChild<QWidget*>(QStringLiteral("btnEdit"));
+        ASSERT_TRUE(edit && edit->isVisible() && edit->isEnabled());
+        const qsizetype said = driver.messages.size();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.messages.mid(said).contains(gone); }))
+            << driver.messages.mid(said).join(u'\n').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !cellAnywhere(*lines()->view(), QStringLiteral("Valve")).isValid(); }))
+            << "the page still lists the deleted line";
+    }
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, ListsOfOtherUsers, ::testing::Values(int(Dictionary::English)),

@@ -295,11 +295,10 @@ inline QModelIndex cellAnywhere(const QTreeView& view, const QString& text, cons
     return {};
 }
 
-// Clicks, in the list a user edits a section's records from, the row that
-// shows `text`; false when the section has no such row.
-inline bool clickListRow(QWidget* section, const QString& text)
+// Clicks the row of a list (a section's, a detail page's) that shows
+// `text`; false when the list has no such row.
+inline bool clickGridRow(const CustomGrid* list, const QString& text)
 {
-    DataGrid* list = sectionList(section);
     QTreeView* view = list ? list->view() : nullptr;
     const QModelIndex cell = view ? cellAnywhere(*view, text) : QModelIndex();
     if (!cell.isValid())
@@ -307,6 +306,13 @@ inline bool clickListRow(QWidget* section, const QString& text)
     view->scrollTo(cell);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
     return true;
+}
+
+// Clicks, in the list a user edits a section's records from, the row that
+// shows `text`; false when the section has no such row.
+inline bool clickListRow(QWidget* section, const QString& text)
+{
+    return clickGridRow(sectionList(section), text);
 }
 
 // Clicks, through `click`, every edit button of the sections a user finds
