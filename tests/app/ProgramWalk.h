@@ -415,23 +415,37 @@ protected:
     }
 
     // The columns of `table` that refer to another table's rows, each with
-    // the table it refers to (lower case).
+    // the table it refers to (lower case). The references of every table are
+    // read at the first call (the server's catalogue is slow to ask table by
+    // table).
     QList<std::pair<QString, QString>> referencesFrom(const QString& table)
     {
-        QSqlQuery q(m_db.connection().database());
-        q.exec(onServer() ? QStringLiteral("select k.column_name, u.table_name "
-                                           "from information_schema.referential_constraints r "
-                                           "join information_schema.key_column_usage k on k.constraint_name = r.constraint_name "
-                                           "join information_schema.constraint_column_usage u "
-                                           "on u.constraint_name = r.unique_constraint_name where k.table_name = '%1'")
-                                .arg(table.toLower())
-                          : QStringLiteral("select f.\"from\", f.\"table\" from pragma_foreign_key_list('%1') f")
-                                .arg(table));
-        QList<std::pair<QString, QString>> found;
-        while (q.next())
-            found.append({q.value(0).toString().toLower(), q.value(1).toString().toLower()});
-        return found;
+        if (m_referencesFrom.isEmpty()) {
+            QSqlDatabase db = m_db.connection().database();
+            QSqlQuery q(db);
+            const auto take = [this, &q](const QString& from) {
+                while (q.next())
+                    m_referencesFrom[from.isEmpty() ? q.value(2).toString().toLower() : from].append(
+                        {q.value(0).toString().toLower(), q.value(1).toString().toLower()});
+            };
+            if (onServer()) {
+                q.exec(QStringLiteral("select k.column_name, u.table_name, k.table_name "
+                                      "from information_schema.referential_constraints r "
+                                      "join information_schema.key_column_usage k on k.constraint_name = r.constraint_name "
+                                      "join information_schema.constraint_column_usage u "
+                                      "on u.constraint_name = r.unique_constraint_name"));
+                take(QString());
+            } else {
+                for (const QString& from : db.tables()) {
+                    q.exec(QStringLiteral("select f.\"from\", f.\"table\" from pragma_foreign_key_list('%1') f").arg(from));
+                    take(from.toLower());
+                }
+            }
+            m_referencesFrom.insert(QString(), {}); // read
+        }
+        return m_referencesFrom.value(table.toLower());
     }
+    QMap<QString, QList<std::pair<QString, QString>>> m_referencesFrom;
 
     // The columns of the database's tables that refer to `table`: each
     // table and column.
