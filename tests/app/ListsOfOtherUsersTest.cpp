@@ -548,6 +548,64 @@ TEST_P(ListsOfOtherUsers, ALineFoundDeletedLeavesItsPage)
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
+// A company's additional field whose values are those of a user dictionary:
+// in the company's card, the user chooses a value with the mouse; another
+// user adds a value and deletes another. The field's list, dropped down again
+// with the mouse, offers them as stored now and keeps the user's choice.
+TEST_P(ListsOfOtherUsers, AnAdditionalFieldsListOffersItsValuesAsStoredNow)
+{
+    addWalkedRecords();
+    exec(QStringLiteral("insert into cm_CustomDictionary (Name) values ('Sizes')"));
+    for (const char* value : {"Small", "Leaving"})
+        exec(QStringLiteral("insert into cm_CustomDictionaryValue (CustomDictionary_id, DictionaryValue) "
+                            "select id, '%1' from cm_CustomDictionary")
+                 .arg(QLatin1String(value)));
+    exec(QStringLiteral("insert into cm_AddInfoType (Code, Name, FieldDataType, DataType, IsDefault, "
+                        "CustomDictionary_id) select 'SIZE', 'Size', 5, 1, 1, id from cm_CustomDictionary"));
+    exec(QStringLiteral("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                        "select id, %1, 1, 1 from cm_AddInfoType where Code = 'SIZE'")
+             .arg(m_adminId));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList offered;
+    QString kept;
+    driver.onOther = [&](QWidget* window) {
+        QComboBox* sizes = nullptr;
+        for (QComboBox* box : qobject_cast<TfrmEditTemplate*>(window) ? window->findChildren<QComboBox*>()
+                                                                        : QList<QComboBox*>())
+            if (box->findText(QStringLiteral("Small")) >= 0)
+                sizes = box;
+        if (sizes) {
+            reveal(sizes);
+            EXPECT_TRUE(chooseByMouse(sizes, QStringLiteral("Small")));
+            exec(QStringLiteral("insert into cm_CustomDictionaryValue (CustomDictionary_id, DictionaryValue) "
+                                "select id, 'Added elsewhere' from cm_CustomDictionary"));
+            exec(QStringLiteral("delete from cm_CustomDictionaryValue where DictionaryValue = 'Leaving'"));
+            QTest::mouseClick(sizes, Qt::LeftButton);
+            if (sizes->view()->isVisible()) {
+                for (int i = 0; i < sizes->count(); ++i)
+                    offered << sizes->itemText(i);
+                sizes->hidePopup();
+            }
+            kept = sizes->currentText();
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    QWidget* companies = frmMain->CurrentSection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(companies, QStringLiteral("Volga Ltd")); }));
+    QWidget* edit = sectionEditButton(companies);
+    ASSERT_TRUE(edit && edit->isVisible() && edit->isEnabled());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); })) << "the card shows no list of the field";
+    EXPECT_TRUE(offered.contains(QStringLiteral("Added elsewhere"))) << offered.join(u',').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("Leaving"))) << offered.join(u',').toStdString();
+    EXPECT_EQ(kept, QStringLiteral("Small"));
+}
+
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, ListsOfOtherUsers, ::testing::Values(int(Dictionary::English)),
                          [](const ::testing::TestParamInfo<int>&) { return std::string("English"); });
 
