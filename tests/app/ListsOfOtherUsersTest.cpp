@@ -606,6 +606,58 @@ TEST_P(ListsOfOtherUsers, AnAdditionalFieldsListOffersItsValuesAsStoredNow)
     EXPECT_EQ(kept, QStringLiteral("Small"));
 }
 
+// The stages of a project filled from a group: while the dialog that asks
+// for the group is open, another user adds a group and deletes another. Its
+// list, dropped down with the mouse, offers them as stored now and keeps the
+// group shown.
+TEST_P(ListsOfOtherUsers, TheStageGroupsToFillFromAreOfferedAsStoredNow)
+{
+    addWalkedRecords();
+    exec(QStringLiteral("insert into cm_SaleStageGroup (Name) values ('Leaving group')"));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList offered;
+    QString shown = QStringLiteral("(none)"), kept;
+    driver.onOther = [&](QWidget* window) {
+        if (auto* groups = window->findChild<QComboBox*>(QStringLiteral("eSaleGroup"))) {
+            shown = groups->currentText();
+            exec(QStringLiteral("insert into cm_SaleStageGroup (Name) values ('Added elsewhere group')"));
+            exec(QStringLiteral("delete from cm_SaleStageGroup where Name = 'Leaving group'"));
+            QTest::mouseClick(groups, Qt::LeftButton);
+            if (groups->view()->isVisible()) {
+                for (int i = 0; i < groups->count(); ++i)
+                    offered << groups->itemText(i);
+                groups->hidePopup();
+            }
+            kept = groups->currentText();
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    QWidget* projects = frmMain->CurrentSection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(projects, QStringLiteral("Deal")); }));
+    TWebPageControl* details = sectionDetails(projects);
+    ASSERT_NE(details, nullptr);
+    TWebTabSheet* stages = details->findChild<TWebTabSheet*>(QStringLiteral("tsStage"));
+    ASSERT_NE(stages, nullptr);
+    details->setActivePage(stages);
+    QWidget* fill = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        fill = stages->findChild<QWidget*>(QStringLiteral("btnFillStages"));
+        return fill && fill->isVisible() && fill->isEnabled();
+    }));
+    QTest::mouseClick(fill, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); })) << "the group list did not drop down";
+    EXPECT_TRUE(offered.contains(QStringLiteral("Added elsewhere group"))) << offered.join(u',').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("Leaving group"))) << offered.join(u',').toStdString();
+    if (shown != QLatin1String("Leaving group")) {
+        EXPECT_EQ(kept, shown);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, ListsOfOtherUsers, ::testing::Values(int(Dictionary::English)),
                          [](const ::testing::TestParamInfo<int>&) { return std::string("English"); });
 
