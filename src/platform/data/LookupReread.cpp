@@ -45,10 +45,6 @@ bool lacks(const DataSet& list, const QString& keyField, const QVariant& key)
     return list.rowOf(keyField, key) < 0;
 }
 
-} // namespace
-
-namespace {
-
 bool rereadable(const DataSet& list)
 {
     return list.state() == DataSet::State::Browse && list.refreshRereads() && !list.hasEditingDetail();
