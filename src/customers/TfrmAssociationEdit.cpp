@@ -15,6 +15,7 @@
 #include "platform/data/bindings/LookupComboBoxBinding.h"
 #include "platform/data/bindings/PlainTextEditBinding.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -67,11 +68,11 @@ TfrmAssociationEdit::TfrmAssociationEdit(QWidget* Parent)
         bold.setBold(true);
         name->setFont(bold);
     }
-    m_aRole = new QComboBox(panel);
+    m_aRole = new RefillingComboBox(panel);
     m_aRole->setObjectName(QStringLiteral("edtSubjectRole"));
-    m_b = new QComboBox(panel);
+    m_b = new RefillingComboBox(panel);
     m_b->setObjectName(QStringLiteral("edtOther"));
-    m_bRole = new QComboBox(panel);
+    m_bRole = new RefillingComboBox(panel);
     m_bRole->setObjectName(QStringLiteral("edtOtherRole"));
     m_btnARole = dots(panel, "btnSubjectRole");
     m_btnB = dots(panel, "btnOther");

@@ -20,6 +20,7 @@
 #include "platform/data/bindings/LookupComboBoxBinding.h"
 #include "platform/data/bindings/PlainTextEditBinding.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -224,7 +225,7 @@ QComboBox* TfrmCompanyEdit::lookup(const char* name, const QString& field, const
                                    TWebStyleButton** button, const char* buttonName)
 {
     auto* holder = new QWidget(pnlControls());
-    auto* box = new QComboBox(holder);
+    auto* box = new RefillingComboBox(holder);
     box->setObjectName(QString::fromLatin1(name));
     DataSet* data = dmMain ? dmMain->Chain(list).cd : nullptr;
     new LookupComboBoxBinding(box, dsMainEdit(), field, data, QStringLiteral("id"), QStringLiteral("Name"));

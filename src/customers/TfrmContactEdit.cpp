@@ -28,6 +28,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -123,7 +124,7 @@ TfrmContactEdit::Lookup& TfrmContactEdit::addLookup(const char* Name, const char
     L.idField = IdField;
     L.nameField = NameField;
     L.dictionary = Dictionary;
-    L.box = new QComboBox(pnlControls());
+    L.box = new RefillingComboBox(pnlControls());
     L.box->setObjectName(latin(Name));
     L.binding = new LookupComboBoxBinding(L.box, dsMainEdit(), IdField, &List, QStringLiteral("id"),
                                           QStringLiteral("Name"));

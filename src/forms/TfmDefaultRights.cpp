@@ -48,7 +48,7 @@ TfmDefaultRights::TfmDefaultRights(QWidget* parent)
     : TfmRightsFrame(QStringLiteral("fmDefaultRights"), parent)
     , m_edtSection(new QComboBox(this))
     , m_pnlType(new QWidget(this))
-    , m_lupType(new QComboBox(m_pnlType))
+    , m_lupType(new RefillingComboBox(m_pnlType))
     , m_qrType(new SqlQuery(this))
 {
     m_edtSection->setObjectName(QStringLiteral("edtSection"));
@@ -77,6 +77,17 @@ TfmDefaultRights::TfmDefaultRights(QWidget* parent)
     connect(m_edtSection, &QComboBox::activated, this, [this] { runCommand(this, [this] { sectionChanged(); }); });
     connect(m_lupType, &QComboBox::activated, this,
             [this] { runCommand(this, [this] { ShowRights(OwnerId, RecordType()); }); });
+    // the document types other users added or deleted since are offered as
+    // stored now, the one chosen kept; one deleted leaves the rights of the
+    // type chosen in its place shown
+    m_lupType->setRefill([this] {
+        const int chosen = RecordType();
+        fillTypes();
+        if (const int at = m_lupType->findData(chosen); at >= 0)
+            m_lupType->setCurrentIndex(at);
+        else if (Section() == kDocumentsSection)
+            ShowRights(OwnerId, RecordType());
+    });
 }
 
 QString TfmDefaultRights::RightsTable() const

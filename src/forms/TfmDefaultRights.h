@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/TfmRightsFrame.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 class QComboBox;
 class QLabel;
@@ -42,7 +43,7 @@ private:
 
     QComboBox* m_edtSection; // child
     QWidget* m_pnlType;      // child
-    QComboBox* m_lupType;    // child
+    RefillingComboBox* m_lupType; // child
     SqlQuery* m_qrType;      // child
 };
 

@@ -91,17 +91,9 @@ void TfmSectionData::DoPrepareEditForm(TfrmSectionEditItemTemplate& Form)
 bool TfmSectionData::ShowEditForm(int Mode, bool ReadOnly, qint64& Id)
 {
     const std::unique_ptr<TfrmSectionEditItemTemplate> form = CreateEditForm();
-    try {
-        PrepareEditForm(*form, Mode, Id, ReadOnly);
-    } catch (const RecordDeletedMeanwhile&) {
-        RefreshData(); // the user has been told: the list and its groups' counts follow
+    // a record another user deleted: the list and its groups' counts follow
+    if (!ShowEditItemForm(*form, [&] { PrepareEditForm(*form, Mode, Id, ReadOnly); }, [this] { RefreshData(); }))
         return false;
-    }
-    if (form->ShowModal() != ModalResult::mrOk) {
-        if (form->RecordDeleted())
-            RefreshData(); // another user deleted it: the list no longer shows it
-        return false;
-    }
     Id = form->RecordId();
     return true;
 }

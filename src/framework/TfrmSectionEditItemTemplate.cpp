@@ -364,6 +364,23 @@ bool TfrmSectionEditItemTemplate::SaveRecord()
     }
 }
 
+bool ShowEditItemForm(TfrmSectionEditItemTemplate& Form, const std::function<void()>& Prepare,
+                      const std::function<void()>& ReadAgain)
+{
+    try {
+        Prepare();
+    } catch (const RecordDeletedMeanwhile&) {
+        ReadAgain(); // the user has been told
+        return false;
+    }
+    if (Form.ShowModal() != ModalResult::mrOk) {
+        if (Form.RecordDeleted())
+            ReadAgain();
+        return false;
+    }
+    return true;
+}
+
 } // namespace vcrm
 
 #include "moc_TfrmSectionEditItemTemplate.cpp"

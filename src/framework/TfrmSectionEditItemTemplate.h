@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QPointer>
 
+#include <functional>
+
 namespace vcrm {
 
 class ClientDataSet;
@@ -101,5 +103,12 @@ private:
     bool m_loading = true;
     bool m_recordDeleted = false;
 };
+
+// Prepares the card with `Prepare` and shows it; true when the user
+// confirmed it. A record another user deleted, said so as the card opens or
+// as it is written, has `ReadAgain` run: the list the user opened it from
+// no longer shows it.
+bool ShowEditItemForm(TfrmSectionEditItemTemplate& Form, const std::function<void()>& Prepare,
+                      const std::function<void()>& ReadAgain);
 
 } // namespace vcrm

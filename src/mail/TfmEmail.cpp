@@ -8,6 +8,7 @@
 #include "core/SectionEventCode.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
+#include "core/TdmModify.h"
 #include "forms/EditFormRoutines.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
 #include "framework/templates/SectionTemplateTools.h"
@@ -114,6 +115,24 @@ TfmEmail::TfmEmail(QWidget* Owner)
         });
         connect(&MailRefresh::instance(), &MailRefresh::refresh, this,
                 [this](int source) { runCommand(this, [this, source] { WMMailRefresh(source); }); });
+        // a folder or a message another user deleted, found so as it was
+        // written: the tree shows the folders as stored and counts the
+        // messages as they are (the list follows the message of itself)
+        if (dmModify)
+            connect(dmModify, &TdmModify::recordGone, this, [this](const QString& table) {
+                const bool folder = table.compare(QLatin1String("cm_MailGroup"), Qt::CaseInsensitive) == 0;
+                if (!dmEmail || dmEmail->cdMailGroup.state() != DataSet::State::Browse
+                    || (!folder && table.compare(QLatin1String("cm_MailMessage"), Qt::CaseInsensitive) != 0))
+                    return;
+                runCommand(this, [this, folder] {
+                    if (!folder) {
+                        RefreshGroupTree();
+                        return;
+                    }
+                    ReloadGroups();
+                    RefreshMessageList();
+                });
+            });
 
         CreateDetailsPanel(kEmailSection);
         for (const TDetailPageProvider& provider : DetailPageProviders())

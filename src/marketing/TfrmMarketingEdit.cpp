@@ -18,6 +18,7 @@
 #include "platform/data/bindings/SpinBoxBinding.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/DateTimeUtil.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -125,7 +126,7 @@ TfrmMarketingEdit::TfrmMarketingEdit(QWidget* parent)
     const auto lookup = [&](const char* name, const QString& field, DataSet* list, TWebStyleButton** button,
                             const char* buttonName) {
         auto* row = new QWidget(panel);
-        auto* box = named(new QComboBox(row), name);
+        auto* box = named(new RefillingComboBox(row), name);
         new LookupComboBoxBinding(box, source, field, list, QStringLiteral("id"), QStringLiteral("Name"));
         *button = named(new TWebStyleButton(row), buttonName);
         (*button)->setCaption(QStringLiteral("..."));

@@ -467,8 +467,8 @@ void TfmProductIntegration::PrepareEditForm(TfrmProductIntegrationEdit& Form, in
 bool TfmProductIntegration::ShowEditForm(int Mode, qint64& Id)
 {
     const std::unique_ptr<TfrmProductIntegrationEdit> form = CreateEditForm();
-    PrepareEditForm(*form, Mode, Id);
-    if (form->ShowModal() != ModalResult::mrOk)
+    // a line another user deleted is listed no longer
+    if (!ShowEditItemForm(*form, [&] { PrepareEditForm(*form, Mode, Id); }, [this] { Refresh(); }))
         return false;
     Id = form->RecordId();
     return true;

@@ -506,8 +506,9 @@ void TfmProductsIn::PrepareEditForm(TfrmProductsInEdit& Form, int Mode, bool Rea
 bool TfmProductsIn::ShowEditForm(int Mode, bool ReadOnly, qint64& Id, qint64 ProductId, qint64 ParentId)
 {
     const std::unique_ptr<TfrmProductsInEdit> form = CreateEditForm();
-    PrepareEditForm(*form, Mode, ReadOnly, Id, ProductId, ParentId);
-    if (form->ShowModal() != ModalResult::mrOk)
+    // a line another user deleted is listed no longer
+    if (!ShowEditItemForm(*form, [&] { PrepareEditForm(*form, Mode, ReadOnly, Id, ProductId, ParentId); },
+                          [this] { Refresh(); }))
         return false;
     Id = form->RecordId();
     return true;

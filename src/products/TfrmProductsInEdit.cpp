@@ -18,6 +18,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/bindings/LineEditBinding.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/RefillingComboBox.h"
 #include "products/ProductLineData.h"
 #include "products/TfrmSelectProducts.h"
 #include "sales/TdmSales.h"
@@ -58,7 +59,16 @@ TfrmProductsInEdit::TfrmProductsInEdit(QWidget* parent, const TProductsInParams&
     edtQuantity = rows.Line("edtQuantity", "Quantity:", QStringLiteral("Quantity"));
     {
         auto* row = new QWidget(pnlControls());
-        edtPriceType_id = new QComboBox(row);
+        auto* priceTypes = new RefillingComboBox(row);
+        // the product's price types as stored now whenever it drops down,
+        // the one chosen kept where it still is
+        priceTypes->setRefill([this] {
+            const QVariant chosen = edtPriceType_id->currentIndex() >= 0 ? edtPriceType_id->currentData() : QVariant();
+            FillPriceTypes();
+            if (chosen.isValid())
+                edtPriceType_id->setCurrentIndex(edtPriceType_id->findData(chosen));
+        });
+        edtPriceType_id = priceTypes;
         edtPriceType_id->setObjectName(QStringLiteral("edtPriceType_id"));
         btnSetPriceType = CommandButton(row, "btnSetPriceType", "Set price type");
         // the caption whole, in any language

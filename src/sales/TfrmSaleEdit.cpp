@@ -17,6 +17,7 @@
 #include "platform/data/bindings/LookupComboBoxBinding.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/RefillingComboBox.h"
 #include "sales/SaleArithmetic.h"
 #include "sales/TdmSales.h"
 
@@ -143,7 +144,7 @@ TfrmSaleEdit::TfrmSaleEdit(QWidget* parent)
     edtAmountInCurrency = moneyBox(finance, "edtAmountInCurrency", "eCurrencySum:", "AmountInCurrency", false);
     {
         auto* row = new QWidget(finance);
-        edtCurrency = new QComboBox(row);
+        edtCurrency = new RefillingComboBox(row);
         edtCurrency->setObjectName(QStringLiteral("edtCurrency"));
         auto* button = new TWebStyleButton(row);
         button->setObjectName(QStringLiteral("btnCurrency"));
@@ -167,7 +168,7 @@ TfrmSaleEdit::TfrmSaleEdit(QWidget* parent)
     edtAmount = moneyBox(finance, "edtAmount", "eSum:", "Amount", true);
     {
         auto* row = new QWidget(finance);
-        edtTax = new QComboBox(row);
+        edtTax = new RefillingComboBox(row);
         edtTax->setObjectName(QStringLiteral("edtTax"));
         auto* button = new TWebStyleButton(row);
         button->setObjectName(QStringLiteral("btnTax"));

@@ -3,8 +3,10 @@
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/LookupReread.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/RefillingComboBox.h"
 #include "sales/TdmSales.h"
 
 #include <QComboBox>
@@ -38,7 +40,14 @@ TfrmSaleStageGroupInput::TfrmSaleStageGroupInput(QWidget* parent)
     dateRow->addWidget(today);
     form->addRow(TranslateText(QStringLiteral("eStartDate:")), dateRow);
 
-    m_group = new QComboBox(this);
+    auto* groups = new RefillingComboBox(this);
+    // the groups as stored now whenever it drops down, the one chosen kept
+    groups->setRefill([this] {
+        if (dmSales && dmSales->cdSaleStageGroup().isActive())
+            rereadLookup(dmSales->cdSaleStageGroup(), QStringLiteral("id"));
+        fillGroups(m_group->currentIndex() >= 0 ? m_group->currentData().toLongLong() : 0);
+    });
+    m_group = groups;
     m_group->setObjectName(QStringLiteral("eSaleGroup"));
     auto* pick = new QPushButton(QStringLiteral("..."), this);
     pick->setObjectName(QStringLiteral("btnSaleStage"));

@@ -22,6 +22,7 @@
 #include "tasks/TaskRules.h"
 #include "tasks/TdmTask.h"
 #include "platform/util/DateTimeUtil.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -343,7 +344,7 @@ QComboBox* TfrmTaskEdit::lookupRow(QWidget* parent, const char* name, DataSet* l
                                    const QString& key, TWebStyleButton** button, const char* buttonName)
 {
     auto* row = new QWidget(parent);
-    auto* box = named(new QComboBox(row), name);
+    auto* box = named(new RefillingComboBox(row), name);
     new LookupComboBoxBinding(box, dsMainEdit(), field, list, key, QStringLiteral("Name"));
     *button = named(new TWebStyleButton(row), buttonName);
     (*button)->setCaption(QStringLiteral("..."));

@@ -4,13 +4,16 @@
 // and deletes others. Each list, dropped down or opened by the mouse, offers
 // the rows as they are stored now. And a record another user deleted, found
 // gone when the user saves it, leaves the counts of its section's group tree
-// as it leaves the list.
+// as it leaves the list. The lookup boxes of an open edit dialog, dropped down
+// with the mouse, offer the rows as stored now too, the record's choice kept.
 #include "ModalDriver.h"
 #include "ProgramWalk.h"
 #include "StarterProgram.h"
 #include "support/ComboByMouse.h"
 #include "support/PopupMenus.h"
 
+#include "controls/TWebPageControl.h"
+#include "controls/TWebTabSheet.h"
 #include "core/Sections.h"
 #include "core/TMessageFormEx.h"
 #include "forms/TfmRightsFrame.h"
@@ -26,7 +29,9 @@
 #include "platform/data/Field.h"
 #include "platform/data/FieldType.h"
 #include "platform/data/bindings/FieldBinding.h"
+#include "platform/data/bindings/LookupComboBoxBinding.h"
 #include "platform/filter/FilterBox.h"
+#include "platform/grid/CustomGrid.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "tasks/TfmTask.h"
@@ -35,7 +40,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QTreeView>
+
+#include <functional>
 
 #include <iostream>
 
@@ -83,6 +92,148 @@ protected:
                 return line;
         }
         return nullptr;
+    }
+
+    inline static QString m_where; // the section (and page) whose button opened the dialog
+    QStringList m_offered;         // the boxes that offered the other user's row, as where:dialog.box
+
+    // Opens, through `open`, dialogs whose lookup boxes are checked as the
+    // test above each says; a dictionary opened has its first row edited
+    // and a row added.
+    void walkLookupBoxes(const std::function<void()>& open)
+    {
+        addEditedRecords();
+        const QMap<QString, QString> listed = namedReferences();
+        ModalDriver driver(logIn);
+        driver.answerShownAgain = true;
+        int dialogs = 0;
+        QStringList addedTo;       // the tables of the rows added while the dialog before was open
+        QStringList stale, unkept; // boxes, as where:dialog.box
+        driver.onOther = [&](QWidget* window) {
+            if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
+                m_where = dictionary->windowTitle();
+                for (const char* name : {"btnEdit", "btnNew"})
+                    if (auto* button = dictionary->findChild<QWidget*>(QLatin1String(name));
+                        button && button->isVisible() && button->isEnabled())
+                        QTest::mouseClick(button, Qt::LeftButton);
+            }
+            auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
+            QList<std::pair<QComboBox*, QString>> boxes; // each with the table it lists
+            QStringList tables;
+            for (QComboBox* box : dialog ? dialog->findChildren<QComboBox*>() : QList<QComboBox*>()) {
+                const auto* binding = qobject_cast<const LookupComboBoxBinding*>(FieldBinding::of(box));
+                const QString table = binding ? listed.value(binding->fieldName().toLower()) : QString();
+                if (table.isEmpty())
+                    continue;
+                boxes.append({box, table});
+                if (!tables.contains(table))
+                    tables << table;
+            }
+            if (!boxes.isEmpty()) {
+                // the other user, while the dialog is open
+                const QString gone = QStringLiteral("Added elsewhere %1").arg(dialogs);
+                const QString added = QStringLiteral("Added elsewhere %1").arg(++dialogs);
+                for (const QString& table : std::as_const(addedTo))
+                    exec(QStringLiteral("delete from %1 where Name = '%2'").arg(table, gone));
+                const QStringList deleted = std::exchange(addedTo, {});
+                for (const QString& table : std::as_const(tables))
+                    if (copyFirstRowAs(table, added) && !sectionTable(table))
+                        addedTo << table;
+                const QString name = m_where + u':' + QLatin1String(window->metaObject()->className()) + u'.';
+                for (const auto& [box, table] : std::as_const(boxes)) {
+                    reveal(box);
+                    if (!box->isVisible() || !box->isEnabled())
+                        continue;
+                    const QString shown = box->currentText();
+                    // the list drops down as the button is pressed, or not at all (no items)
+                    QTest::mouseClick(box, Qt::LeftButton);
+                    if (!box->view()->isVisible())
+                        continue;
+                    QStringList items;
+                    for (int i = 0; i < box->count(); ++i)
+                        items << box->itemText(i);
+                    box->hidePopup();
+                    (void)QTest::qWaitFor([box] { return !box->view()->isVisible(); });
+                    if (items.contains(added))
+                        m_offered << name + box->objectName();
+                    if (items.contains(gone) && deleted.contains(table))
+                        stale << name + box->objectName();
+                    if (box->currentText() != shown)
+                        unkept << name + box->objectName() + QStringLiteral(": ") + shown + QStringLiteral(" -> ")
+                                      + box->currentText();
+                }
+            }
+            if (window->isVisible())
+                dismissWindow(window);
+        };
+        TProgramObjects objects;
+        ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+        open();
+        std::cout << "offered the other user's rows: " << m_offered.join(u' ').toStdString() << std::endl;
+        EXPECT_TRUE(stale.isEmpty()) << stale.join(u'\n').toStdString();
+        EXPECT_TRUE(unkept.isEmpty()) << unkept.join(u'\n').toStdString();
+        // (a dictionary without an edit form says so)
+        EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty() && driver.reports == 0)
+            << driver.messages.join(u'\n').toStdString();
+    }
+
+    // Whether `table` holds a section's records: the other user deletes
+    // none of those here (a section that shows one finds it gone as it
+    // writes to it, which the walks of deleted records try).
+    static bool sectionTable(const QString& table)
+    {
+        return std::any_of(Sections.cbegin(), Sections.cend(), [&table](const TSectionInfo& section) {
+            return section.TableName.compare(table, Qt::CaseInsensitive) == 0;
+        });
+    }
+
+    // Each column that refers to a table whose rows have a name, with that
+    // table (lower case): what a lookup box writing the column lists.
+    QMap<QString, QString> namedReferences()
+    {
+        QSqlDatabase db = m_db.connection().database();
+        QMap<QString, QString> found;
+        for (const QString& table : db.tables())
+            for (const auto& [column, to] : referencesFrom(table))
+                if (!found.contains(column) && db.record(to).indexOf(QStringLiteral("name")) >= 0)
+                    found.insert(column, to);
+        return found;
+    }
+
+    // The other user's new row of `table`: a copy of its first row under
+    // `name` (or, when that is refused, a row of what may not be empty);
+    // false when the table has no row or refuses both.
+    bool copyFirstRowAs(const QString& table, const QString& name)
+    {
+        QSqlDatabase db = m_db.connection().database();
+        const QSqlRecord columns = db.record(table);
+        const qint64 first = count(QStringLiteral("select coalesce(min(id), 0) from ") + table);
+        static const QStringList flags = {QStringLiteral("isbase"), QStringLiteral("isroot"),
+                                          QStringLiteral("isdefault")};
+        for (const bool whole : {true, false}) {
+            QStringList names, values;
+            for (int i = 0; first > 0 && i < columns.count(); ++i) {
+                const QSqlField column = columns.field(i);
+                const QString field = column.name().toLower();
+                if (field == QLatin1String("id")
+                    || (!whole && column.requiredStatus() != QSqlField::Required && field != QLatin1String("name")))
+                    continue;
+                names << field;
+                if (field == QLatin1String("name"))
+                    values << u'\'' + name + u'\'';
+                else if (field.contains(QLatin1String("login")) || field.contains(QLatin1String("password")))
+                    values << QStringLiteral("null");
+                else
+                    values << (flags.contains(field) ? QStringLiteral("0") : field);
+            }
+            QSqlQuery insert(db);
+            if (!names.isEmpty()
+                && insert.exec(QStringLiteral("insert into %1 (%2) select %3 from %1 where id = %4")
+                                   .arg(table, names.join(u','), values.join(u','))
+                                   .arg(first)))
+                return true;
+        }
+        return false;
     }
 };
 
@@ -282,6 +433,232 @@ TEST_P(ListsOfOtherUsers, AGroupTreeCountsNoRecordFoundDeletedMeanwhile)
     std::cout << "sections whose tree followed: " << followed.join(u' ').toStdString() << std::endl;
     for (const char* section : {"bCompany", "bContact", "bMarketing", "bProducts", "bDocuments", "bLibrary"})
         EXPECT_TRUE(followed.contains(QLatin1String(section))) << section;
+}
+
+// Every edit dialog of every section and of its detail pages, and of the
+// dictionaries, opened with the mouse on a record and to add one: while it
+// is open, another user adds a row to each table its lookup boxes list, and
+// deletes the rows he added while the dialog before was open. Each lookup
+// box, dropped down with the mouse, offers his new row and not the deleted
+// ones, and still shows the record's choice.
+TEST_P(ListsOfOtherUsers, EveryLookupBoxOfAnOpenDialogOffersTheRowsAsStoredNow)
+{
+    walkLookupBoxes([] {
+        clickEditButtons([](QWidget* edit, const QString& at) {
+            m_where = at;
+            QTest::mouseClick(edit, Qt::LeftButton);
+        });
+    });
+    for (const char* box : {"bCompany:vcrm::TfrmCompanyEdit.", "bContact:vcrm::TfrmContactEdit.",
+                            "bTask:vcrm::TfrmTaskEdit.", "bSales:vcrm::TfrmSaleEdit.edtCurrency",
+                            "bMarketing:vcrm::TfrmMarketingEdit.", "bProducts.tsPrices:vcrm::TfrmProductPriceEdit.",
+                            "Cities:vcrm::TfrmLookupEdit."})
+        EXPECT_FALSE(m_offered.filter(QLatin1String(box)).isEmpty()) << box;
+}
+
+TEST_P(ListsOfOtherUsers, EveryLookupBoxOfAnAddDialogOffersTheRowsAsStoredNow)
+{
+    walkLookupBoxes([] {
+        for (const QString& button : sectionOpenerButtons()) {
+            SCOPED_TRACE(button.toStdString());
+            frmMain->sectionButton(button)->trigger();
+            QWidget* current = frmMain->CurrentSection();
+            QWidget* add = sectionAddButton(current);
+            if (!add || !add->isVisible() || !add->isEnabled())
+                continue;
+            m_where = button;
+            QTest::mouseClick(add, Qt::LeftButton);
+            TWebPageControl* details = sectionDetails(current);
+            for (int i = 0; details && i < details->pageCount(); ++i) {
+                details->setActivePage(details->page(i));
+                for (QAbstractButton* pageAdd : addButtons(details->page(i))) {
+                    m_where = button + u'.' + details->page(i)->objectName();
+                    QTest::mouseClick(pageAdd, Qt::LeftButton);
+                }
+            }
+        }
+    });
+    for (const char* box : {"bCompany:vcrm::TfrmCompanyEdit.", "bCompany.tsAss:vcrm::TfrmAssociationEdit.",
+                            "bSales:vcrm::TfrmSaleEdit.edtCurrency", "bTask.tsContacts:vcrm::TfrmContactInTaskEdit.",
+                            "bProducts.tsIntegration:vcrm::TfrmProductIntegrationEdit."})
+        EXPECT_FALSE(m_offered.filter(QLatin1String(box)).isEmpty()) << box;
+}
+
+// A line of a product's package, and a product line of a project, that
+// another user deleted after the page listed it: the user clicks it and
+// Edit. He is told it is gone, and the page lists it no longer.
+TEST_P(ListsOfOtherUsers, ALineFoundDeletedLeavesItsPage)
+{
+    addEditedRecords(); // the product Pump and the project Deal
+    exec(QStringLiteral("insert into cm_Product (Name, ProductType_id) select 'Valve', min(id) from cm_ProductType"));
+    exec(QStringLiteral("insert into cm_admProductRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                        "from cm_Product")
+             .arg(m_adminId));
+    exec(QStringLiteral("insert into cm_ProductIntegration (Product_id, EnteringProduct_id, Quantity, Price, "
+                        "CurrencyRate, Amount) select p.id, v.id, 1, 0, 1, 0 from cm_Product p, cm_Product v "
+                        "where p.Name = 'Pump' and v.Name = 'Valve'"));
+    exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Product_id, Currency_id, CurrencyRate, Amount) "
+                        "select s.id, p.id, (select min(id) from cm_Currency), 1, 0 from cm_Sale s, cm_Product p "
+                        "where p.Name = 'Valve'"));
+    const struct
+    {
+        const char* section; // its button
+        const char* record;  // the record whose page lists the line
+        const char* page;
+        const char* table;   // of the lines
+    } cases[] = {
+        {"bProducts", "Pump", "tsIntegration", "cm_ProductIntegration"},
+        {"bSales", "Deal", "tsProductInSale", "cm_ProductInSale"},
+    };
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    driver.onOther = [](QWidget* window) {
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const QString gone = TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        frmMain->sectionButton(QLatin1String(c.section))->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(section, QLatin1String(c.record)); }));
+        TWebPageControl* details = sectionDetails(section);
+        ASSERT_NE(details, nullptr);
+        TWebTabSheet* page = details->findChild<TWebTabSheet*>(QLatin1String(c.page));
+        ASSERT_NE(page, nullptr);
+        details->setActivePage(page);
+        const auto lines = [page] {
+            for (const CustomGrid* grid : page->findChildren<CustomGrid*>())
+                if (grid->isVisible())
+                    return grid;
+            return static_cast<const CustomGrid*>(nullptr);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clickGridRow(lines(), QStringLiteral("Valve")); }));
+
+        // the other user deletes the line
+        exec(QStringLiteral("delete from %1").arg(QLatin1String(c.table)));
+        auto* edit = page->findChild<QWidget*>(QStringLiteral("btnEdit"));
+        ASSERT_TRUE(edit && edit->isVisible() && edit->isEnabled());
+        const qsizetype said = driver.messages.size();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.messages.mid(said).contains(gone); }))
+            << driver.messages.mid(said).join(u'\n').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !cellAnywhere(*lines()->view(), QStringLiteral("Valve")).isValid(); }))
+            << "the page still lists the deleted line";
+    }
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// A company's additional field whose values are those of a user dictionary:
+// in the company's card, the user chooses a value with the mouse; another
+// user adds a value and deletes another. The field's list, dropped down again
+// with the mouse, offers them as stored now and keeps the user's choice.
+TEST_P(ListsOfOtherUsers, AnAdditionalFieldsListOffersItsValuesAsStoredNow)
+{
+    addWalkedRecords();
+    exec(QStringLiteral("insert into cm_CustomDictionary (Name) values ('Sizes')"));
+    for (const char* value : {"Small", "Leaving"})
+        exec(QStringLiteral("insert into cm_CustomDictionaryValue (CustomDictionary_id, DictionaryValue) "
+                            "select id, '%1' from cm_CustomDictionary")
+                 .arg(QLatin1String(value)));
+    exec(QStringLiteral("insert into cm_AddInfoType (Code, Name, FieldDataType, DataType, IsDefault, "
+                        "CustomDictionary_id) select 'SIZE', 'Size', 5, 1, 1, id from cm_CustomDictionary"));
+    exec(QStringLiteral("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                        "select id, %1, 1, 1 from cm_AddInfoType where Code = 'SIZE'")
+             .arg(m_adminId));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList offered;
+    QString kept;
+    driver.onOther = [&](QWidget* window) {
+        QComboBox* sizes = nullptr;
+        for (QComboBox* box : qobject_cast<TfrmEditTemplate*>(window) ? window->findChildren<QComboBox*>()
+                                                                        : QList<QComboBox*>())
+            if (box->findText(QStringLiteral("Small")) >= 0)
+                sizes = box;
+        if (sizes) {
+            reveal(sizes);
+            EXPECT_TRUE(chooseByMouse(sizes, QStringLiteral("Small")));
+            exec(QStringLiteral("insert into cm_CustomDictionaryValue (CustomDictionary_id, DictionaryValue) "
+                                "select id, 'Added elsewhere' from cm_CustomDictionary"));
+            exec(QStringLiteral("delete from cm_CustomDictionaryValue where DictionaryValue = 'Leaving'"));
+            QTest::mouseClick(sizes, Qt::LeftButton);
+            if (sizes->view()->isVisible()) {
+                for (int i = 0; i < sizes->count(); ++i)
+                    offered << sizes->itemText(i);
+                sizes->hidePopup();
+            }
+            kept = sizes->currentText();
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    QWidget* companies = frmMain->CurrentSection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(companies, QStringLiteral("Volga Ltd")); }));
+    QWidget* edit = sectionEditButton(companies);
+    ASSERT_TRUE(edit && edit->isVisible() && edit->isEnabled());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); })) << "the card shows no list of the field";
+    EXPECT_TRUE(offered.contains(QStringLiteral("Added elsewhere"))) << offered.join(u',').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("Leaving"))) << offered.join(u',').toStdString();
+    EXPECT_EQ(kept, QStringLiteral("Small"));
+}
+
+// The stages of a project filled from a group: while the dialog that asks
+// for the group is open, another user adds a group and deletes another. Its
+// list, dropped down with the mouse, offers them as stored now and keeps the
+// group shown.
+TEST_P(ListsOfOtherUsers, TheStageGroupsToFillFromAreOfferedAsStoredNow)
+{
+    addWalkedRecords();
+    exec(QStringLiteral("insert into cm_SaleStageGroup (Name) values ('Leaving group')"));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList offered;
+    QString shown = QStringLiteral("(none)"), kept;
+    driver.onOther = [&](QWidget* window) {
+        if (auto* groups = window->findChild<QComboBox*>(QStringLiteral("eSaleGroup"))) {
+            shown = groups->currentText();
+            exec(QStringLiteral("insert into cm_SaleStageGroup (Name) values ('Added elsewhere group')"));
+            exec(QStringLiteral("delete from cm_SaleStageGroup where Name = 'Leaving group'"));
+            QTest::mouseClick(groups, Qt::LeftButton);
+            if (groups->view()->isVisible()) {
+                for (int i = 0; i < groups->count(); ++i)
+                    offered << groups->itemText(i);
+                groups->hidePopup();
+            }
+            kept = groups->currentText();
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    QWidget* projects = frmMain->CurrentSection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(projects, QStringLiteral("Deal")); }));
+    TWebPageControl* details = sectionDetails(projects);
+    ASSERT_NE(details, nullptr);
+    TWebTabSheet* stages = details->findChild<TWebTabSheet*>(QStringLiteral("tsStage"));
+    ASSERT_NE(stages, nullptr);
+    details->setActivePage(stages);
+    QWidget* fill = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        fill = stages->findChild<QWidget*>(QStringLiteral("btnFillStages"));
+        return fill && fill->isVisible() && fill->isEnabled();
+    }));
+    QTest::mouseClick(fill, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); })) << "the group list did not drop down";
+    EXPECT_TRUE(offered.contains(QStringLiteral("Added elsewhere group"))) << offered.join(u',').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("Leaving group"))) << offered.join(u',').toStdString();
+    if (shown != QLatin1String("Leaving group")) {
+        EXPECT_EQ(kept, shown);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, ListsOfOtherUsers, ::testing::Values(int(Dictionary::English)),

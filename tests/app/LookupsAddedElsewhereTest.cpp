@@ -56,25 +56,6 @@ protected:
     QMap<QString, qint64> m_added; // the other user's row of each table (lower case)
     QStringList m_unadded;         // tables he could not add a row to as a copy
 
-    // The columns of `table` that refer to another table's rows, each with
-    // the table it refers to (lower case).
-    QList<std::pair<QString, QString>> references(const QString& table)
-    {
-        QSqlQuery q(m_db.connection().database());
-        q.exec(onServer() ? QStringLiteral("select k.column_name, u.table_name "
-                                           "from information_schema.referential_constraints r "
-                                           "join information_schema.key_column_usage k on k.constraint_name = r.constraint_name "
-                                           "join information_schema.constraint_column_usage u "
-                                           "on u.constraint_name = r.unique_constraint_name where k.table_name = '%1'")
-                                .arg(table.toLower())
-                          : QStringLiteral("select f.\"from\", f.\"table\" from pragma_foreign_key_list('%1') f")
-                                .arg(table));
-        QList<std::pair<QString, QString>> found;
-        while (q.next())
-            found.append({q.value(0).toString().toLower(), q.value(1).toString().toLower()});
-        return found;
-    }
-
     // The other user's new row of `table`, as a copy of its first row under
     // a name of its own (not the list's base or default one), referring to
     // his new rows of the tables it refers to (a city to his country); a
@@ -91,7 +72,7 @@ protected:
             return 0;
         adding << key;
         QMap<QString, qint64> referred;
-        for (const auto& [column, to] : references(key))
+        for (const auto& [column, to] : referencesFrom(key))
             if (to != key && !column.startsWith(QLatin1String("record")))
                 if (const qint64 id = addElsewhere(to, adding))
                     referred.insert(column, id);
@@ -150,7 +131,7 @@ protected:
         for (const QString& table : m_records + m_details) {
             const bool detail = m_details.contains(table);
             QStringList set;
-            for (const auto& [column, to] : references(table)) {
+            for (const auto& [column, to] : referencesFrom(table)) {
                 if (to == table.toLower() || column.startsWith(QLatin1String("record")) || (detail && walked.contains(to))
                     || (table == QLatin1String("cm_Task") && column == QLatin1String("manager_id")))
                     continue;

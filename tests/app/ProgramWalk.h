@@ -305,11 +305,10 @@ inline QModelIndex cellAnywhere(const QTreeView& view, const QString& text, cons
     return {};
 }
 
-// Clicks, in the list a user edits a section's records from, the row that
-// shows `text`; false when the section has no such row.
-inline bool clickListRow(QWidget* section, const QString& text)
+// Clicks the row of a list (a section's, a detail page's) that shows
+// `text`; false when the list has no such row.
+inline bool clickGridRow(const CustomGrid* list, const QString& text)
 {
-    DataGrid* list = sectionList(section);
     QTreeView* view = list ? list->view() : nullptr;
     const QModelIndex cell = view ? cellAnywhere(*view, text) : QModelIndex();
     if (!cell.isValid())
@@ -317,6 +316,13 @@ inline bool clickListRow(QWidget* section, const QString& text)
     view->scrollTo(cell);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
     return true;
+}
+
+// Clicks, in the list a user edits a section's records from, the row that
+// shows `text`; false when the section has no such row.
+inline bool clickListRow(QWidget* section, const QString& text)
+{
+    return clickGridRow(sectionList(section), text);
 }
 
 // Clicks, through `click`, every edit button of the sections a user finds
@@ -417,6 +423,39 @@ protected:
         }
         return all;
     }
+
+    // The columns of `table` that refer to another table's rows, each with
+    // the table it refers to (lower case). The references of every table are
+    // read at the first call (the server's catalogue is slow to ask table by
+    // table).
+    QList<std::pair<QString, QString>> referencesFrom(const QString& table)
+    {
+        if (m_referencesFrom.isEmpty()) {
+            QSqlDatabase db = m_db.connection().database();
+            QSqlQuery q(db);
+            const auto take = [this, &q](const QString& from) {
+                while (q.next())
+                    m_referencesFrom[from.isEmpty() ? q.value(2).toString().toLower() : from].append(
+                        {q.value(0).toString().toLower(), q.value(1).toString().toLower()});
+            };
+            if (onServer()) {
+                q.exec(QStringLiteral("select k.column_name, u.table_name, k.table_name "
+                                      "from information_schema.referential_constraints r "
+                                      "join information_schema.key_column_usage k on k.constraint_name = r.constraint_name "
+                                      "join information_schema.constraint_column_usage u "
+                                      "on u.constraint_name = r.unique_constraint_name"));
+                take(QString());
+            } else {
+                for (const QString& from : db.tables()) {
+                    q.exec(QStringLiteral("select f.\"from\", f.\"table\" from pragma_foreign_key_list('%1') f").arg(from));
+                    take(from.toLower());
+                }
+            }
+            m_referencesFrom.insert(QString(), {}); // read
+        }
+        return m_referencesFrom.value(table.toLower());
+    }
+    QMap<QString, QList<std::pair<QString, QString>>> m_referencesFrom;
 
     // The columns of the database's tables that refer to `table`: each
     // table and column.

@@ -9,8 +9,10 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "support/ComboByMouse.h"
 #include "support/PopupMenus.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -217,6 +219,40 @@ TEST_F(RightsFrame, DefaultRightsFollowTheChosenSection)
     const QString dir = qEnvironmentVariable("VCRM_SHOT_DIR");
     if (!dir.isEmpty())
         defaults.grab().save(dir + QStringLiteral("/default-rights.png"));
+}
+
+// The document types another user adds and deletes after the page read
+// them: the type box, dropped down with the mouse, offers them as stored now
+// and keeps the type chosen.
+TEST_F(RightsFrame, DefaultRightsOfferTheDocumentTypesAsStoredNow)
+{
+    exec("insert into cm_DocumentType (id, Name) values (2, 'Contract'), (3, 'Leaving')");
+    MessageBoxRecorder boxes;
+    TfmDefaultRights defaults;
+    defaults.FillSections();
+    defaults.OwnerId = 15;
+    defaults.resize(700, 200);
+    defaults.show();
+    QComboBox& sections = defaults.edtSection();
+    sections.setCurrentIndex(sections.findData(12));
+    Q_EMIT sections.activated(sections.currentIndex());
+    QComboBox& types = defaults.lupType();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return types.isVisible(); }));
+    ASSERT_TRUE(chooseByMouse(&types, QStringLiteral("Contract")));
+
+    exec("insert into cm_DocumentType (id, Name) values (4, 'Added elsewhere')");
+    exec("delete from cm_DocumentType where id = 3");
+    QTest::mouseClick(&types, Qt::LeftButton);
+    ASSERT_TRUE(types.view()->isVisible());
+    QStringList offered;
+    for (int i = 0; i < types.count(); ++i)
+        offered << types.itemText(i);
+    types.hidePopup();
+    EXPECT_TRUE(offered.contains(QStringLiteral("Added elsewhere"))) << offered.join(u',').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("Leaving"))) << offered.join(u',').toStdString();
+    EXPECT_EQ(types.currentText(), QStringLiteral("Contract"));
+    EXPECT_EQ(defaults.RecordType(), 2);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
 }
 
 TEST_F(RightsFrame, LooksRightWithAFewRows)

@@ -3,11 +3,13 @@
 #include "framework/dictionaries/DictionaryFixture.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/SectionOpeners.h"
 #include "mail/MailModule.h"
 #include "mail/MailRuleParams.h"
 #include "mail/MailRulesPass.h"
 #include "mail/RuleParamList.h"
 #include "mail/TdictEmailRules.h"
+#include "mail/TdmEmail.h"
 #include "mail/TfrmEmailRulesEdit.h"
 #include "mail/TfrmRuleGroupEdit.h"
 #include "mail/TfrmRuleOrderEdit.h"
@@ -15,6 +17,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/TreeList.h"
+#include "platform/store/Registry.h"
 #include "MailServers.h"
 
 #include <QCheckBox>
@@ -22,7 +25,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
 
 namespace vcrm {
 namespace {
@@ -612,6 +619,41 @@ TEST_F(MailRulesEditor, AChosenValueAnotherUserDeletedIsSaidAndTheEditorStaysOpe
         EXPECT_TRUE(open) << "the editor closed and took what was typed";
         EXPECT_EQ(count(QStringLiteral("cm_MailRule")), rules);
     }
+}
+
+// The E-mail section shows the folder the user chooses in a new rule, which
+// another user deletes before OK: once the user is told and leaves the
+// editor, the section's tree shows the folder no longer.
+TEST_F(MailRulesEditor, AChosenFolderAnotherUserDeletedLeavesTheMailTree)
+{
+    Registry::setDefaultFileName(m_appDir.filePath(QStringLiteral("registry.ini")));
+    const auto forget = qScopeGuard([] { Registry::setDefaultFileName(QString()); });
+    QWidget host;
+    new QVBoxLayout(&host);
+    host.resize(1000, 700);
+    const TSectionOpener* opener = FindSectionOpener(QStringLiteral("E-mail"));
+    ASSERT_NE(opener, nullptr);
+    std::unique_ptr<QWidget> section(opener->create(&host));
+    host.layout()->addWidget(section.get());
+    host.show();
+    const auto shown = [this] { return dmEmail->cdMailGroup.rowOf(QStringLiteral("id"), folder) >= 0; };
+    ASSERT_TRUE(shown());
+
+    Connection other; // another workstation on the same database
+    other.open(m_db.connectionString());
+    QStringList said;
+    inRules([&](TdictEmailRules& window, TfrmEmailRulesEdit& e) {
+        inEditor(window, window.btnNew(), e, [&] {
+            QTest::keyClicks(e.edtName(), QStringLiteral("Bills"));
+            pickGroup(e, folder);
+            other.execute(QStringLiteral("delete from cm_MailGroup where id = %1").arg(folder));
+            const qsizetype before = boxes.texts().size();
+            QTest::mouseClick(e.btnOK(), Qt::LeftButton);
+            said = boxes.texts().mid(before);
+        });
+    });
+    ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(); })) << "the tree still shows the deleted folder";
 }
 
 // A rule made in the editor is what the next receive run applies: the

@@ -66,6 +66,14 @@ void FillAddInfoLookup(QComboBox* Combo, int FieldDataType, int CustomDictionary
     Combo->blockSignals(blocked);
 }
 
+void RefillAddInfoLookup(QComboBox* Combo, int FieldDataType, int CustomDictionary, int SystemDictionary)
+{
+    // a user dictionary's values are read from the database each time
+    if (DataSet* list = FieldDataType == 6 ? systemList(SystemDictionary) : nullptr)
+        rereadLookup(*list, QStringLiteral("id"));
+    FillAddInfoLookup(Combo, FieldDataType, CustomDictionary, SystemDictionary);
+}
+
 int FindAddInfoLookupItem(QComboBox* Combo, int FieldDataType, int CustomDictionary, int SystemDictionary, qint64 Id)
 {
     const int at = Combo->findData(Id);

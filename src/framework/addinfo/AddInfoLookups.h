@@ -16,6 +16,10 @@ QList<QPair<QString, qint64>> AddInfoLookupItems(int FieldDataType, int CustomDi
 // Fills a pick list with an empty first item and the choices, keeping the
 // chosen id when it is still there.
 void FillAddInfoLookup(QComboBox* Combo, int FieldDataType, int CustomDictionary, int SystemDictionary);
+// Fills a pick list again with the choices as stored now, a system
+// dictionary's list read again first: run as it drops down, it offers the
+// values other users added since and not the ones they deleted.
+void RefillAddInfoLookup(QComboBox* Combo, int FieldDataType, int CustomDictionary, int SystemDictionary);
 // The item of `Id` in a pick list FillAddInfoLookup filled, -1 when none:
 // a system dictionary's list that lacks it (a row another user added after
 // the list was read) is read again once and the pick list filled again.

@@ -30,6 +30,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 #include "framework/templates/SectionTemplateTools.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -467,7 +468,15 @@ TfrmAddInfoEdit::TfrmAddInfoEdit(TfmAddInfo* AddInfoFrame)
     m_date->setCalendarPopup(true);
     m_date->setMinimumDate(kNoDate);
     m_date->setSpecialValueText(QStringLiteral(" "));
-    m_lookup = new QComboBox(values);
+    auto* lookup = new RefillingComboBox(values);
+    // the dictionary's values as stored now whenever it drops down
+    lookup->setRefill([this] {
+        if (const DataSet* row = MainDataSet())
+            RefillAddInfoLookup(m_lookup, int(row->fieldByName(QStringLiteral("FieldDataType")).asInteger()),
+                                int(row->fieldByName(QStringLiteral("CustomDictionary_id")).asInteger()),
+                                int(row->fieldByName(QStringLiteral("SystemDictionary")).asInteger()));
+    });
+    m_lookup = lookup;
     m_lookup->setObjectName(QStringLiteral("edtDictionaryEdit"));
     for (QWidget* w : std::initializer_list<QWidget*>{m_string, m_int, m_float, m_date, m_lookup})
         stack->addWidget(w, 1);

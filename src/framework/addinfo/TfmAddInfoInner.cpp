@@ -23,6 +23,7 @@
 #include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -488,9 +489,13 @@ QWidget* TfmAddInfoInner::addEditor(const AddInfoField& field)
     }
     case 5:
     case 6: {
-        auto* e = new QComboBox(m_content);
-        // the values of its user dictionary, or the rows of its system dictionary
+        auto* e = new RefillingComboBox(m_content);
+        // the values of its user dictionary, or the rows of its system
+        // dictionary, as stored now whenever it drops down
         FillAddInfoLookup(e, field.fieldDataType, field.customDictionary, field.systemDictionary);
+        e->setRefill([e, type = field.fieldDataType, custom = field.customDictionary, system = field.systemDictionary] {
+            RefillAddInfoLookup(e, type, custom, system);
+        });
         connect(e, &QComboBox::currentIndexChanged, this, changedOf(e));
         editor = e;
         break;

@@ -16,6 +16,7 @@
 #include "platform/data/bindings/SpinBoxBinding.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/DateTimeUtil.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -161,7 +162,7 @@ QComboBox* DialogRows::Lookup(const char* name, const char* label, const QString
                               TWebStyleButton** button, const char* buttonName)
 {
     auto* row = new QWidget(m_dialog->pnlControls());
-    auto* box = named(new QComboBox(row), name);
+    auto* box = named(new RefillingComboBox(row), name);
     new LookupComboBoxBinding(box, m_dialog->dsMainEdit(), field, list, QStringLiteral("id"), QStringLiteral("Name"));
     new ClearOnDelete(box, m_dialog->dsMainEdit(), field);
     *button = named(new TWebStyleButton(row), buttonName);

@@ -20,6 +20,7 @@
 #include "platform/grid/FieldCaption.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Colors.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -258,7 +259,7 @@ void TfrmLookupEdit::BuildEditors()
             break;
         }
         case TLookupEditField::Lookup: {
-            auto* combo = new QComboBox(pnlControls());
+            auto* combo = new RefillingComboBox(pnlControls());
             auto* binding = new LookupComboBoxBinding(combo, dsMainEdit(), f.field, f.list, QStringLiteral("id"),
                                                       QStringLiteral("Name"));
             m_lookups.append(binding);

@@ -45,12 +45,42 @@ bool lacks(const DataSet& list, const QString& keyField, const QVariant& key)
     return list.rowOf(keyField, key) < 0;
 }
 
-// Reads the list again for a key, by rereadLookupFor's rules; the key is
-// remembered as missing when the rows read lack it.
-bool readAgain(DataSet& list, const QString& keyField, const QVariant& key)
+bool rereadable(const DataSet& list)
 {
-    if (!key.isValid() || key.isNull() || list.state() != DataSet::State::Browse || !list.refreshRereads()
-        || list.hasEditingDetail() || !list.findField(keyField))
+    return list.state() == DataSet::State::Browse && list.refreshRereads() && !list.hasEditingDetail();
+}
+
+// Reads the list again, its cursor kept on its row; false (the error
+// reported) when the read failed.
+bool readAgain(DataSet& list, RereadState& state, const QString& keyField)
+{
+    state.reading = true;
+    try {
+        const Field* keyOfList = list.findField(keyField);
+        const QVariant current = list.isEmpty() || !keyOfList ? QVariant() : keyOfList->value();
+        list.refresh();
+        // the row the list stood on may have moved among the rows read
+        if (!current.isNull() && current.isValid()) {
+            const Field& now = list.fieldByName(keyField);
+            if (list.isEmpty() || now.value() != current)
+                list.locate(keyField, current);
+        }
+    } catch (...) {
+        state.reading = false;
+        reportCurrentDataError();
+        return false;
+    }
+    state.reading = false;
+    state.readCount = list.readCount();
+    state.missing.clear();
+    return true;
+}
+
+} // namespace
+
+bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key)
+{
+    if (!key.isValid() || key.isNull() || !rereadable(list) || !list.findField(keyField))
         return false;
     RereadState& state = stateOf(list);
     if (state.readCount != list.readCount()) { // read again since: every key is looked for anew
@@ -64,40 +94,28 @@ bool readAgain(DataSet& list, const QString& keyField, const QVariant& key)
     }
     if (state.missing.contains(missing))
         return false;
-    state.reading = true;
-    try {
-        const Field& keyOfList = list.fieldByName(keyField);
-        const QVariant current = list.isEmpty() ? QVariant() : keyOfList.value();
-        list.refresh();
-        // the row the list stood on may have moved among the rows read
-        if (!current.isNull() && current.isValid()) {
-            const Field& now = list.fieldByName(keyField);
-            if (list.isEmpty() || now.value() != current)
-                list.locate(keyField, current);
-        }
-    } catch (...) {
-        state.reading = false;
+    if (!readAgain(list, state, keyField)) {
         state.missing.insert(missing);
-        reportCurrentDataError();
         return false;
     }
-    state.reading = false;
-    state.readCount = list.readCount();
     if (lacks(list, keyField, key))
         state.missing.insert(missing);
     return true;
 }
 
-} // namespace
-
-bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key)
-{
-    return readAgain(list, keyField, key);
-}
-
 bool rereadLookupWithout(DataSet& list, const QString& keyField, const QVariant& key)
 {
-    return list.isActive() && !lacks(list, keyField, key) && readAgain(list, keyField, key);
+    return list.isActive() && !lacks(list, keyField, key) && rereadLookupFor(list, keyField, key);
+}
+
+bool rereadLookup(DataSet& list, const QString& keyField)
+{
+    if (!rereadable(list) || !list.isActive())
+        return false;
+    RereadState& state = stateOf(list);
+    if (state.reading)
+        return false;
+    return readAgain(list, state, keyField);
 }
 
 QVariant lookupRereading(DataSet& list, const QString& keyField, const QVariant& key, const QString& resultField)

@@ -28,6 +28,14 @@ bool rereadLookupFor(DataSet& list, const QString& keyField, const QVariant& key
 // does not read the list again for it. True when the list was read again.
 bool rereadLookupWithout(DataSet& list, const QString& keyField, const QVariant& key);
 
+// Reads `list` again as it is stored now, whatever it holds: what the user is
+// about to choose from (a dropped-down lookup box) offers the rows other
+// users added since and no longer the ones they deleted. The same lists as
+// rereadLookupFor's are read, and not while one of its reads is going on;
+// the cursor stays on the row of its `keyField`, and a failed read is
+// reported and leaves the list as it was. True when the list was read again.
+bool rereadLookup(DataSet& list, const QString& keyField);
+
 // The `resultField` of the list's row whose `keyField` holds `key`, the list
 // read again once (rereadLookupFor) when it has no such row; Null when none.
 QVariant lookupRereading(DataSet& list, const QString& keyField, const QVariant& key, const QString& resultField);

@@ -6,6 +6,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/FieldValue.h"
 #include "platform/data/LookupReread.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QAbstractListModel>
 #include <QComboBox>
@@ -131,6 +132,24 @@ LookupComboBoxBinding::LookupComboBoxBinding(QComboBox* editor, DataSource* sour
         connect(lookup, &DataSet::rowRemoved, this, &LookupComboBoxBinding::reloadItems);
         connect(lookup, &DataSet::rowChanged, this, &LookupComboBoxBinding::reloadItems);
     }
+    // the rows other users added or deleted since the list was read are
+    // offered as stored now whenever the box drops down
+    if (auto* refilling = dynamic_cast<RefillingComboBox*>(editor))
+        refilling->setRefill([this] { rereadItems(); });
+    reloadItems();
+}
+
+void LookupComboBoxBinding::rereadItems()
+{
+    // the record's own dataset is not a list to read again under it
+    const DataSource* source = dataSource();
+    if (!m_lookup || (source && source->dataSet() == m_lookup))
+        return;
+    if (!rereadLookup(*m_lookup, m_keyField))
+        return;
+    // the items follow the rows read even while the list's notifications
+    // are held back; the value is shown among them, not read again for
+    const QScopedValueRollback<bool> changing(m_listChanging, true);
     reloadItems();
 }
 

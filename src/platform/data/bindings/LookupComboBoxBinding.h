@@ -17,7 +17,9 @@ class LookupListModel;
 // stored). The list follows the lookup dataset's rows: the box reads them
 // where they are (a list of a million companies costs no copy), and measures
 // its width on its first rows only. A value the list lacks (a row another
-// user added after the list was read) has the list read again once.
+// user added after the list was read) has the list read again once. A box
+// that refills before it drops down (RefillingComboBox) has the list read
+// again as stored now each time, the user's choice kept.
 class LookupComboBoxBinding : public FieldBinding
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ public:
 
     // Fills the items again from the lookup dataset.
     void reloadItems();
+    // Reads the lookup dataset again as stored now, then fills the items.
+    void rereadItems();
     // The list the items come from (not owned), or nullptr.
     DataSet* lookupDataSet() const { return m_lookup; }
     // The list's field whose value the bound field stores.
