@@ -518,7 +518,8 @@ TEST_P(ListsOfOtherUsers, ALineFoundDeletedLeavesItsPage)
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
-    const QString gone = TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"));
+    // said as its card would open
+    const QString gone = TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         frmMain->sectionButton(QLatin1String(c.section))->trigger();
