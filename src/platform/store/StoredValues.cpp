@@ -44,6 +44,7 @@ bool StoredValues::write(Registry& registry, const QString& name, const QVariant
         return false;
     switch (value.typeId()) {
     case QMetaType::Bool: registry.writeBool(name, value.toBool()); break;
+    case QMetaType::Double: registry.writeFloat(name, value.toDouble()); break;
     case QMetaType::QDateTime: registry.writeDateTime(name, value.toDateTime()); break;
     case QMetaType::QString: registry.writeString(name, value.toString()); break;
     default: registry.writeInteger(name, value.toInt()); break;
@@ -59,6 +60,7 @@ bool StoredValues::write(IniFile& ini, const QString& section, const QString& na
         return false;
     switch (value.typeId()) {
     case QMetaType::Bool: ini.writeBool(section, name, value.toBool()); break;
+    case QMetaType::Double: ini.writeFloat(section, name, value.toDouble()); break;
     case QMetaType::QDateTime: ini.writeDateTime(section, name, value.toDateTime()); break;
     case QMetaType::QString: ini.writeString(section, name, value.toString()); break;
     default: ini.writeInteger(section, name, value.toInt()); break;

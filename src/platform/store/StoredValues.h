@@ -17,7 +17,7 @@ class Registry;
 //
 // Values are kept by store, key (or section) and name, so that one object
 // can serve a holder of several keys. The kinds written are those of the
-// variant: Boolean, integer, text and date-time.
+// variant: Boolean, integer, float, text and date-time.
 class StoredValues
 {
 public:
