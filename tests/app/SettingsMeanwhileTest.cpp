@@ -11,6 +11,7 @@
 #include "framework/dictionaries/TdictTemplate.h"
 #include "platform/store/IniFile.h"
 #include "platform/store/Registry.h"
+#include "platform/filter/FilterBox.h"
 #include "platform/util/AppPaths.h"
 #include "support/MenuBar.h"
 
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QMap>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -261,6 +263,57 @@ TEST_P(SettingsMeanwhile, EverySettingsDialogStoresOnlyWhatTheUserChangedInIt)
             faults << QStringLiteral("not stored as clicked: ") + setting + u'=' + last.value(setting).value;
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     EXPECT_EQ(again.keys(), first.keys());
+}
+
+// The ticks a section shows beside its list (a period's "show all open", a
+// mail's "use template"): each click stores that one choice; the others,
+// which another instance changed meanwhile, stay as it stored them.
+TEST_P(SettingsMeanwhile, ASectionsTickStoresOnlyItsOwnChoice)
+{
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    driver.onOther = [](QWidget* window) { dismissWindow(window); };
+
+    QStringList faults;
+    QStringList clicked;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        QList<QPointer<QCheckBox>> ticks;
+        for (QCheckBox* tick : section ? section->findChildren<QCheckBox*>() : QList<QCheckBox*>())
+            if (tick->isVisible() && tick->isEnabled() && !enclosing<FilterBox>(tick))
+                ticks << tick;
+        // each tick clicked once: what it stores
+        QStringList stored;
+        for (const QPointer<QCheckBox>& tick : std::as_const(ticks)) {
+            const SettingsSnapshot before = settingsNow();
+            if (tick && tick->isVisible())
+                clickTick(tick);
+            for (const QString& change : changedSettings(before, settingsNow()))
+                stored << change.section(u'=', 0, 0);
+        }
+        stored.removeDuplicates();
+        if (stored.isEmpty())
+            continue;
+        // the other instance changes them all; each tick clicked back stores
+        // at most one of them
+        changeElsewhere(settingsNow(), stored);
+        for (const QPointer<QCheckBox>& tick : std::as_const(ticks)) {
+            if (!tick || !tick->isVisible())
+                continue;
+            const SettingsSnapshot before = settingsNow();
+            clickTick(tick);
+            const QStringList changes = changedSettings(before, settingsNow());
+            clicked << button + u'.' + tick->objectName();
+            if (changes.size() > 1)
+                faults << button + u'.' + tick->objectName() + QStringLiteral(" stored: ") + changes.join(u' ');
+        }
+    }
+    std::cout << "ticks clicked: " << clicked.join(u' ').toStdString() << std::endl;
+    EXPECT_FALSE(clicked.isEmpty());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, SettingsMeanwhile, ::testing::Values(int(Dictionary::English)),
