@@ -207,6 +207,40 @@ QString TCallProcessor::GetSettingsFileName()
     return applicationFilePath(QStringLiteral("Settings.ini"));
 }
 
+QList<std::pair<QString, QVariant>> TCallProcessor::settingValues() const
+{
+    QList<std::pair<QString, QVariant>> values;
+    values.append({QStringLiteral("Enabled"), Enabled});
+    values.append({QStringLiteral("ServerType"), ServerType});
+    values.append({QStringLiteral("ServerName"), ServerName});
+    const std::pair<const char*, int> numbers[] = {
+        {"IncomingCallPhoneType", IncomingCallPhoneType},
+        {"IncomingCallTaskType", IncomingCallTaskType},
+        {"IncomingCallTaskPriority", IncomingCallTaskPriority},
+        {"IncomingCallTaskState", IncomingCallTaskState},
+        {"IncomingCallTaskResult", IncomingCallTaskResult},
+        {"IncomingCallTaskContactRole", IncomingCallTaskContactRole},
+        {"OutgoingCallPhoneType", OutgoingCallPhoneType},
+        {"OutgoingCallTaskType", OutgoingCallTaskType},
+        {"OutgoingCallTaskPriority", OutgoingCallTaskPriority},
+        {"OutgoingCallTaskState", OutgoingCallTaskState},
+        {"OutgoingCallTaskResult", OutgoingCallTaskResult},
+        {"OutgoingCallTaskContactRole", OutgoingCallTaskContactRole},
+    };
+    for (const auto& [name, value] : numbers)
+        values.append({QString::fromLatin1(name), value});
+    const std::pair<const char*, bool> switches[] = {
+        {"SwitchToPause", SwitchToPause},
+        {"ShowTrayToolTip", ShowTrayToolTip},
+        {"FixInnerIncomingCalls", FixInnerIncomingCalls},
+        {"FixInnerOutgoingCalls", FixInnerOutgoingCalls},
+        {"AutoCompleteCalls", AutoCompleteCalls},
+    };
+    for (const auto& [name, value] : switches)
+        values.append({QString::fromLatin1(name), value});
+    return values;
+}
+
 bool TCallProcessor::LoadSettings()
 {
     int tapiDevice = -1;
@@ -240,6 +274,9 @@ bool TCallProcessor::LoadSettings()
         readBool("FixInnerIncomingCalls", FixInnerIncomingCalls);
         readBool("FixInnerOutgoingCalls", FixInnerOutgoingCalls);
         readBool("AutoCompleteCalls", AutoCompleteCalls);
+        m_stored.remember(ini, kSection, QStringLiteral("TapiDevice"), tapiDevice);
+        for (const auto& [name, value] : settingValues())
+            m_stored.remember(ini, kSection, name, value);
     } catch (const std::exception&) {
         return false;
     }
@@ -248,37 +285,23 @@ bool TCallProcessor::LoadSettings()
 
 bool TCallProcessor::SaveSettings()
 {
+    // Only the settings changed here since they were read or written (and
+    // those not stored yet): the same user's other instance of the program
+    // may have stored the others meanwhile.
+    const StoredValues before = m_stored;
     try {
         IniFile ini(GetSettingsFileName(), IniFile::Mode::InMemory);
         ini.checkReadable();
-        const auto writeInt = [&](const char* key, int value) { ini.writeInteger(kSection, QString::fromLatin1(key), value); };
-        const auto writeBool = [&](const char* key, bool value) { ini.writeBool(kSection, QString::fromLatin1(key), value); };
-        writeBool("Enabled", Enabled);
+        const QString section = kSection;
         // without an open line the line chosen before stays: -1 would lose it
         if (const int device = GetDeviceID(); device >= 0)
-            writeInt("TapiDevice", device);
-        writeInt("ServerType", ServerType);
-        ini.writeString(kSection, QStringLiteral("ServerName"), ServerName);
-        writeInt("IncomingCallPhoneType", IncomingCallPhoneType);
-        writeInt("IncomingCallTaskType", IncomingCallTaskType);
-        writeInt("IncomingCallTaskPriority", IncomingCallTaskPriority);
-        writeInt("IncomingCallTaskState", IncomingCallTaskState);
-        writeInt("IncomingCallTaskResult", IncomingCallTaskResult);
-        writeInt("IncomingCallTaskContactRole", IncomingCallTaskContactRole);
-        writeInt("OutgoingCallPhoneType", OutgoingCallPhoneType);
-        writeInt("OutgoingCallTaskType", OutgoingCallTaskType);
-        writeInt("OutgoingCallTaskPriority", OutgoingCallTaskPriority);
-        writeInt("OutgoingCallTaskState", OutgoingCallTaskState);
-        writeInt("OutgoingCallTaskResult", OutgoingCallTaskResult);
-        writeInt("OutgoingCallTaskContactRole", OutgoingCallTaskContactRole);
-        writeBool("SwitchToPause", SwitchToPause);
-        writeBool("ShowTrayToolTip", ShowTrayToolTip);
-        writeBool("FixInnerIncomingCalls", FixInnerIncomingCalls);
-        writeBool("FixInnerOutgoingCalls", FixInnerOutgoingCalls);
-        writeBool("AutoCompleteCalls", AutoCompleteCalls);
+            m_stored.write(ini, section, QStringLiteral("TapiDevice"), device);
+        for (const auto& [name, value] : settingValues())
+            m_stored.write(ini, section, name, value);
         ini.updateFile();
         return true;
     } catch (const std::exception&) {
+        m_stored = before; // the file stayed as it was
         return false;
     }
 }

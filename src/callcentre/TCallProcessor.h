@@ -2,6 +2,7 @@
 
 #include "callcentre/CallCenterGlobals.h"
 #include "callcentre/TCallDetails.h"
+#include "platform/store/StoredValues.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -267,6 +268,10 @@ signals:
     void callEventArrived(int EventType, int CallID);
 
 private:
+    // The settings of Settings.ini by name, as the fields hold them.
+    QList<std::pair<QString, QVariant>> settingValues() const;
+    StoredValues m_stored; // as last read or written
+
     void HandleIncomingCall(int CallID);
     void HandleIncomingCallConnected(int CallID);
     void HandleRedirectingID(int CallID);

@@ -9,6 +9,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/FileIo.h"
 #include "platform/store/Registry.h"
+#include "platform/store/StoredValues.h"
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
 #include "platform/util/Version.h"
@@ -341,17 +342,29 @@ auto withRegistryKey(const QString& subKey, Action action)
     return action(registry);
 }
 
+// The values these routines last read or wrote: one the program left as it
+// read it is not written again over what another instance stored meanwhile.
+StoredValues& registryIntegers()
+{
+    static StoredValues values;
+    return values;
+}
+
 } // namespace
 
 void WriteRegistryInteger(const QString& SubKey, const QString& Name, int Value)
 {
-    withRegistryKey(SubKey, [&](Registry& r) { r.writeInteger(Name, Value); });
+    withRegistryKey(SubKey, [&](Registry& r) { registryIntegers().write(r, Name, Value); });
 }
 
 int ReadRegistryInteger(const QString& SubKey, const QString& Name, int Default)
 {
     return withRegistryKey(SubKey, [&](Registry& r) {
-        return r.valueExists(Name) ? r.readInteger(Name) : Default;
+        if (!r.valueExists(Name))
+            return Default;
+        const int value = r.readInteger(Name);
+        registryIntegers().remember(r, Name, value);
+        return value;
     });
 }
 

@@ -172,7 +172,9 @@ void GetFileCrc(const QString& FileName, quint32& Crc, qint64& Size, int& ReadEr
 Registry& SharedRegistry();
 // An integer below \Software\Vantorell\Q&R\ + SubKey (created when missing);
 // reading gives Default when the value does not exist. The key is closed
-// afterwards, also on error.
+// afterwards, also on error. Writing a value the program left as these
+// routines last read or wrote it, while the store holds one, writes
+// nothing: the value another instance stored meanwhile stays.
 void WriteRegistryInteger(const QString& SubKey, const QString& Name, int Value);
 int ReadRegistryInteger(const QString& SubKey, const QString& Name, int Default);
 

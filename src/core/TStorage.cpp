@@ -126,52 +126,72 @@ bool TStorage::hasValue(const QString& name) const
 
 int TStorage::readInteger(const QString& name, int defaultValue) const
 {
-    return hasValue(name) ? m_registry->readInteger(name) : defaultValue;
+    if (!hasValue(name))
+        return defaultValue;
+    const auto value = m_registry->readInteger(name);
+    m_stored.remember(*m_registry, name, value);
+    return value;
 }
 
 void TStorage::writeInteger(const QString& name, int value)
 {
-    m_registry->writeInteger(name, value);
+    m_stored.write(*m_registry, name, value);
 }
 
 double TStorage::readFloat(const QString& name, double defaultValue) const
 {
-    return hasValue(name) ? m_registry->readFloat(name) : defaultValue;
+    if (!hasValue(name))
+        return defaultValue;
+    const auto value = m_registry->readFloat(name);
+    m_stored.remember(*m_registry, name, value);
+    return value;
 }
 
 void TStorage::writeFloat(const QString& name, double value)
 {
-    m_registry->writeFloat(name, value);
+    m_stored.write(*m_registry, name, value);
 }
 
 QString TStorage::readString(const QString& name, const QString& defaultValue) const
 {
-    return hasValue(name) ? m_registry->readString(name) : defaultValue;
+    if (!hasValue(name))
+        return defaultValue;
+    const auto value = m_registry->readString(name);
+    m_stored.remember(*m_registry, name, value);
+    return value;
 }
 
 void TStorage::writeString(const QString& name, const QString& value)
 {
-    m_registry->writeString(name, value);
+    m_stored.write(*m_registry, name, value);
 }
 
 bool TStorage::readBool(const QString& name, bool defaultValue) const
 {
-    return hasValue(name) ? m_registry->readBool(name) : defaultValue;
+    if (!hasValue(name))
+        return defaultValue;
+    const auto value = m_registry->readBool(name);
+    m_stored.remember(*m_registry, name, value);
+    return value;
 }
 
 void TStorage::writeBool(const QString& name, bool value)
 {
-    m_registry->writeBool(name, value);
+    m_stored.write(*m_registry, name, value);
 }
 
 QDateTime TStorage::readDateTime(const QString& name, const QDateTime& defaultValue) const
 {
-    return hasValue(name) ? m_registry->readDateTime(name) : defaultValue;
+    if (!hasValue(name))
+        return defaultValue;
+    const auto value = m_registry->readDateTime(name);
+    m_stored.remember(*m_registry, name, value);
+    return value;
 }
 
 void TStorage::writeDateTime(const QString& name, const QDateTime& value)
 {
-    m_registry->writeDateTime(name, value);
+    m_stored.write(*m_registry, name, value);
 }
 
 void TStorage::inSection(const QString& sectionName, const std::function<void()>& body)

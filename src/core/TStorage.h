@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/WebPanelStateStore.h"
+#include "platform/store/StoredValues.h"
 
 #include <QDateTime>
 #include <QString>
@@ -51,6 +52,8 @@ public:
     virtual void closeSection();
 
     // A missing value gives the default; a value of another type throws Error.
+    // A write of a value as it was last read or written here, while the
+    // store holds one, writes nothing (see m_stored).
     virtual int readInteger(const QString& name, int defaultValue) const;
     virtual void writeInteger(const QString& name, int value);
     virtual double readFloat(const QString& name, double defaultValue) const;
@@ -99,6 +102,10 @@ private:
 
     QString m_root;
     std::unique_ptr<Registry> m_registry;
+    // The values as last read or written here: writing one the program left
+    // as it was, while the store holds one, writes nothing, so that what
+    // another instance of the program stored meanwhile stays.
+    mutable StoredValues m_stored;
     QString m_section;
 };
 

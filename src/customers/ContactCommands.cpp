@@ -60,8 +60,12 @@ void TfmContact::buildMailPanel()
         mail->layout()->addWidget(w);
     connect(send, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { lblSendEmailClick(); }); });
     connect(sendAll, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { lblSendToAllGroupClick(); }); });
-    for (QCheckBox* box : {m_showEditWindow, m_useTemplate})
-        connect(box, &QCheckBox::toggled, this, [this] { SaveMailOptions(); });
+    // each choice stores only itself: the other may have been changed by
+    // another instance of the program meanwhile
+    for (const auto& [box, name] : {std::pair{m_showEditWindow, "dxShowEditWindow"}, {m_useTemplate, "dxUseTemplate"}})
+        connect(box, &QCheckBox::toggled, this, [name = QString::fromLatin1(name)](bool on) {
+            WriteRegistryInteger(kMailOptionsKey, name, on ? 1 : 0);
+        });
 }
 
 void TfmContact::buildGridMenu()
@@ -75,12 +79,6 @@ void TfmContact::buildGridMenu()
     pmGrid()->addAction(m_actGotoResp);
     connect(m_actGotoCompany, &QAction::triggered, this, [this] { runCommand(this, [this] { GotoCompany(); }); });
     connect(m_actGotoResp, &QAction::triggered, this, [this] { runCommand(this, [this] { GotoResponsible(); }); });
-}
-
-void TfmContact::SaveMailOptions() const
-{
-    WriteRegistryInteger(kMailOptionsKey, QStringLiteral("dxShowEditWindow"), m_showEditWindow->isChecked() ? 1 : 0);
-    WriteRegistryInteger(kMailOptionsKey, QStringLiteral("dxUseTemplate"), m_useTemplate->isChecked() ? 1 : 0);
 }
 
 bool TfmContact::hasContacts() const

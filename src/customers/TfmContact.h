@@ -94,7 +94,6 @@ public:
     void lblSendEmailClick();
     // The same to every contact of the list.
     void lblSendToAllGroupClick();
-    void SaveMailOptions() const;
     QCheckBox* dxShowEditWindow() const { return m_showEditWindow; }
     QCheckBox* dxUseTemplate() const { return m_useTemplate; }
     // The run in progress (nullptr between runs) and the last one's outcome.

@@ -105,17 +105,33 @@ void TMailOptionsPage::Load(TdmEmail& module)
     edtNewMailAlarmFileName->setText(module.NewMailAlarmFileName);
     cdNewMailTrayToolTip->setChecked(module.UseNewMailTrayToolTip);
     cbNewMailAlarmChange();
+    m_shown = shown();
+}
+
+TMailOptionsPage::Shown TMailOptionsPage::shown() const
+{
+    return {cbUseInternalMailClient->isChecked(), cbAutoCheck->isChecked(), edtCheckPeriod->value(),
+            edtReadedTime->value(),              cbNewMailAlarm->isChecked(), edtNewMailAlarmFileName->text(),
+            cdNewMailTrayToolTip->isChecked()};
 }
 
 void TMailOptionsPage::Save(TdmEmail& module)
 {
-    module.UseInternalMailClient = cbUseInternalMailClient->isChecked();
-    module.AutoCheck = cbAutoCheck->isChecked();
-    module.CheckIntervalSec = edtCheckPeriod->value();
-    module.MailReadedTimeSec = edtReadedTime->value();
-    module.UseNewMailAlarmFile = cbNewMailAlarm->isChecked();
-    module.NewMailAlarmFileName = edtNewMailAlarmFileName->text();
-    module.UseNewMailTrayToolTip = cdNewMailTrayToolTip->isChecked();
+    // an option the user left as shown keeps the module's value, which may
+    // have been read again since: only the changed ones are put in
+    const Shown now = shown();
+    const auto put = [](auto& option, const auto& value, const auto& before) {
+        if (value != before)
+            option = value;
+    };
+    put(module.UseInternalMailClient, now.useInternalMailClient, m_shown.useInternalMailClient);
+    put(module.AutoCheck, now.autoCheck, m_shown.autoCheck);
+    put(module.CheckIntervalSec, now.checkPeriod, m_shown.checkPeriod);
+    put(module.MailReadedTimeSec, now.readedTime, m_shown.readedTime);
+    put(module.UseNewMailAlarmFile, now.newMailAlarm, m_shown.newMailAlarm);
+    put(module.NewMailAlarmFileName, now.newMailAlarmFileName, m_shown.newMailAlarmFileName);
+    put(module.UseNewMailTrayToolTip, now.newMailTrayToolTip, m_shown.newMailTrayToolTip);
+    m_shown = now;
     module.SaveOptions();
     module.ApplyOptions();
 }

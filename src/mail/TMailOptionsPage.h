@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class QCheckBox;
@@ -21,7 +22,8 @@ public:
 
     // Reads the options into the module and shows them.
     void Load(TdmEmail& module);
-    // Puts the controls into the module, stores and applies them.
+    // Puts the controls the user changed since they were shown into the
+    // module, stores and applies them.
     void Save(TdmEmail& module);
 
     QCheckBox* cbUseInternalMailClient;
@@ -34,6 +36,20 @@ public:
     QCheckBox* cdNewMailTrayToolTip;
 
 private:
+    // The options as the controls showed them when loaded.
+    struct Shown
+    {
+        bool useInternalMailClient = false;
+        bool autoCheck = false;
+        int checkPeriod = 0;
+        int readedTime = 0;
+        bool newMailAlarm = false;
+        QString newMailAlarmFileName;
+        bool newMailTrayToolTip = false;
+    };
+    Shown shown() const;
+    Shown m_shown;
+
     void btnNewMailAlarmFileClick();
     void cbNewMailAlarmChange();
 };

@@ -5,6 +5,7 @@
 #include "platform/data/KeptStatements.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/StatementBatch.h"
+#include "platform/store/StoredValues.h"
 
 #include "core/services/EmailSendOptions.h"
 #include "core/services/TMacroValues.h"
@@ -194,6 +195,8 @@ public:
     bool UseNewMailTrayToolTip = true;
     static QString OptionsKey();
     bool LoadOptions();
+    // Writes the options changed since they were read or written last, and
+    // those not stored yet.
     bool SaveOptions();
     // Loads the options and sets the timers from them.
     bool ApplyOptions();
@@ -361,6 +364,10 @@ public:
     void cdMailRulesBeforePost(DataSet& d);
 
 private:
+    // The options by their stored names, as the fields hold them.
+    QList<std::pair<QString, QVariant>> optionValues() const;
+    StoredValues m_storedOptions; // as last read or written
+
     qint64 sendEmail(const EmailSendOptions& options, const QStringList& pictures);
     void wire();
     void checkGroupOwner(DataSet& d);

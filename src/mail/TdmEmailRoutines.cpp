@@ -87,6 +87,17 @@ QString TdmEmail::OptionsKey()
     return TStorage::defaultRoot() + QStringLiteral("\\Options\\Email");
 }
 
+QList<std::pair<QString, QVariant>> TdmEmail::optionValues() const
+{
+    return {{QStringLiteral("CheckIntervalSec"), CheckIntervalSec},
+            {QStringLiteral("AutoCheck"), AutoCheck},
+            {QStringLiteral("MailReadedTimeSec"), MailReadedTimeSec},
+            {QStringLiteral("UseNewMailAlarmFile"), UseNewMailAlarmFile},
+            {QStringLiteral("NewMailAlarmFileName"), NewMailAlarmFileName},
+            {QStringLiteral("UseInternalMailClient"), UseInternalMailClient},
+            {QStringLiteral("UseNewMailTrayToolTip"), UseNewMailTrayToolTip}};
+}
+
 bool TdmEmail::LoadOptions()
 {
     Registry& r = SharedRegistry();
@@ -110,6 +121,8 @@ bool TdmEmail::LoadOptions()
             NewMailAlarmFileName = r.readString(QStringLiteral("NewMailAlarmFileName"));
         readBool("UseInternalMailClient", UseInternalMailClient);
         readBool("UseNewMailTrayToolTip", UseNewMailTrayToolTip);
+        for (const auto& [name, value] : optionValues())
+            m_storedOptions.remember(r, name, value);
     } catch (const std::exception&) {
         ok = false; // what was read stays
     }
@@ -119,20 +132,19 @@ bool TdmEmail::LoadOptions()
 
 bool TdmEmail::SaveOptions()
 {
+    // only the options changed here since they were read (or not stored
+    // yet): another instance of the program may have stored the others
     Registry& r = SharedRegistry();
+    const StoredValues before = m_storedOptions;
     bool ok = true;
     try {
         if (!r.openKey(OptionsKey(), true))
             return false;
-        r.writeInteger(QStringLiteral("CheckIntervalSec"), CheckIntervalSec);
-        r.writeBool(QStringLiteral("AutoCheck"), AutoCheck);
-        r.writeInteger(QStringLiteral("MailReadedTimeSec"), MailReadedTimeSec);
-        r.writeBool(QStringLiteral("UseNewMailAlarmFile"), UseNewMailAlarmFile);
-        r.writeString(QStringLiteral("NewMailAlarmFileName"), NewMailAlarmFileName);
-        r.writeBool(QStringLiteral("UseInternalMailClient"), UseInternalMailClient);
-        r.writeBool(QStringLiteral("UseNewMailTrayToolTip"), UseNewMailTrayToolTip);
+        for (const auto& [name, value] : optionValues())
+            m_storedOptions.write(r, name, value);
         r.flush();
     } catch (const std::exception&) {
+        m_storedOptions = before; // the changes did not reach the file
         ok = false;
     }
     r.closeKey();

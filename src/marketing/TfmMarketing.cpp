@@ -193,7 +193,7 @@ void TfmMarketing::buildLeftPanels()
     connect(m_showFact, &QCheckBox::toggled, this, [this](bool on) {
         if (TfmMarketingGantt* gantt = GanttPage())
             gantt->SetShowFact(on);
-        SaveGanttOptions();
+        SaveGanttOption(QStringLiteral("ShowFactOnGantt"), on);
     });
     connect(print, &QAbstractButton::clicked, this, [this] {
         if (TfmMarketingGantt* gantt = GanttPage())
@@ -218,8 +218,9 @@ void TfmMarketing::buildLeftPanels()
         mail->layout()->addWidget(w);
     connect(send, &QAbstractButton::clicked, this, [this] { SendEmail(false); });
     connect(sendAll, &QAbstractButton::clicked, this, [this] { SendEmail(true); });
-    for (QCheckBox* box : {m_showEditWindow, m_useTemplate})
-        connect(box, &QCheckBox::toggled, this, [this] { SaveGanttOptions(); });
+    for (const auto& [box, name] : {std::pair{m_showEditWindow, "dxShowEditWindow"}, {m_useTemplate, "dxUseTemplate"}})
+        connect(box, &QCheckBox::toggled, this,
+                [this, name = QString::fromLatin1(name)](bool on) { SaveGanttOption(name, on); });
 
     TWebPanel* reportsPanel = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("Marketing\\Groups"));
     m_reports = new TfmSectionReportsTemplate(reportsPanel, [this] { setReportParams(); });
@@ -248,13 +249,11 @@ void TfmMarketing::loadGanttOptions()
     m_ganttOptionsLoaded = true;
 }
 
-void TfmMarketing::SaveGanttOptions() const
+void TfmMarketing::SaveGanttOption(const QString& Name, bool On) const
 {
     if (!m_ganttOptionsLoaded || m_loadingGanttOptions)
         return;
-    WriteRegistryInteger(kGanttKey, QStringLiteral("ShowFactOnGantt"), m_showFact->isChecked() ? 1 : 0);
-    WriteRegistryInteger(kGanttKey, QStringLiteral("dxShowEditWindow"), m_showEditWindow->isChecked() ? 1 : 0);
-    WriteRegistryInteger(kGanttKey, QStringLiteral("dxUseTemplate"), m_useTemplate->isChecked() ? 1 : 0);
+    WriteRegistryInteger(kGanttKey, Name, On ? 1 : 0);
 }
 
 void TfmMarketing::buildDetailPages()

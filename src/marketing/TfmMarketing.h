@@ -72,8 +72,10 @@ public:
     QCheckBox* dxShowEditWindow() const { return m_showEditWindow; }
     QCheckBox* dxUseTemplate() const { return m_useTemplate; }
     TWebPanel* pnlGantt() const { return m_pnlGantt; }
-    // The three options under fmMarketing\Gantt.
-    void SaveGanttOptions() const;
+    // One of the three options under fmMarketing\Gantt ("ShowFactOnGantt",
+    // "dxShowEditWindow", "dxUseTemplate"): each tick stores only its own,
+    // the others may have been changed by another instance meanwhile.
+    void SaveGanttOption(const QString& Name, bool On) const;
     // Shows the audience page and mails its selected members (or all).
     void SendEmail(bool All);
 

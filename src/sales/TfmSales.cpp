@@ -426,15 +426,17 @@ void TfmSales::buildDataPanel()
     connect(m_period, &QComboBox::activated, this, [this](int index) { ChoosePeriod(index); });
     connect(m_from, &QDateEdit::dateChanged, this, [this] { datesChanged(m_from); });
     connect(m_to, &QDateEdit::dateChanged, this, [this] { datesChanged(m_to); });
-    connect(m_showAllOpen, &QCheckBox::toggled, this, [this] {
+    // each choice stores only itself: the other may have been changed by
+    // another instance of the program meanwhile
+    connect(m_showAllOpen, &QCheckBox::toggled, this, [this](bool on) {
         RefreshSales();
-        saveShowOptions();
+        saveShowOption(QStringLiteral("ShowAllNonComplete"), on);
     });
     connect(showFact, &QCheckBox::toggled, this, [this](bool on) {
         if (DetailsPanel())
             if (auto* page = dynamic_cast<TfmSaleGantt*>(DetailsPanel()->Content(QStringLiteral("tsGantt"))))
                 page->SetShowFact(on);
-        saveShowOptions();
+        saveShowOption(QStringLiteral("ShowFactOnGantt"), on);
     });
     connect(print, &QAbstractButton::clicked, this, [this] {
         if (DetailsPanel())
@@ -562,13 +564,11 @@ void TfmSales::datesChanged(QDateEdit* Changed)
     RefreshSales();
 }
 
-void TfmSales::saveShowOptions()
+void TfmSales::saveShowOption(const QString& Name, bool On)
 {
     if (!m_optionsLoaded)
         return;
-    WriteRegistryInteger(kShowKey, QStringLiteral("ShowAllNonComplete"), m_showAllOpen->isChecked() ? 1 : 0);
-    if (auto* fact = findChild<QCheckBox*>(QStringLiteral("dxShowFact")))
-        WriteRegistryInteger(kShowKey, QStringLiteral("ShowFactOnGantt"), fact->isChecked() ? 1 : 0);
+    WriteRegistryInteger(kShowKey, Name, On ? 1 : 0);
 }
 
 void TfmSales::HandleEvent(int Code, const QVariant& Value, QObject* Sender)

@@ -119,7 +119,7 @@ private:
     void buildDetailPages();
     void datesChanged(QDateEdit* Changed);
     void matchPeriodItem();
-    void saveShowOptions();
+    void saveShowOption(const QString& Name, bool On);
     // Shares the left column's height out again after a panel came or went.
     void fitLeftColumn();
     void setReportParams();

@@ -517,14 +517,16 @@ void TfmTask::buildDataPanel()
     connect(m_period, &QComboBox::activated, this, [this](int index) { ChoosePeriod(index); });
     connect(m_from, &QDateEdit::dateChanged, this, [this] { datesChanged(m_from); });
     connect(m_to, &QDateEdit::dateChanged, this, [this] { datesChanged(m_to); });
-    for (QCheckBox* box : {m_showOverdue, m_showFuture})
-        connect(box, &QCheckBox::toggled, this, [this] {
-            saveTaskOptions();
+    // each choice stores only itself: the others may have been changed by
+    // another instance of the program meanwhile
+    for (const auto& [box, name] : {std::pair{m_showOverdue, "ShowAllNonComplete"}, {m_showFuture, "ShowAllFutureTask"}})
+        connect(box, &QCheckBox::toggled, this, [this, name = QString::fromLatin1(name)](bool on) {
+            saveTaskOption(name, on ? 1 : 0);
             RefreshTaskList();
         });
     connect(m_scale, &QComboBox::currentIndexChanged, this, [this](int index) {
         SetTimeViewScale(*m_timeView, index);
-        saveTaskOptions();
+        saveTaskOption(QStringLiteral("Scale"), index);
     });
 }
 
@@ -999,13 +1001,11 @@ void TfmTask::updatePeriodPicker()
     m_period->setCurrentIndex(period >= 1 && period <= 6 ? period : 0);
 }
 
-void TfmTask::saveTaskOptions()
+void TfmTask::saveTaskOption(const QString& Name, int Value)
 {
     if (!m_optionsLoaded)
         return;
-    WriteRegistryInteger(kOptionsKey, QStringLiteral("ShowAllFutureTask"), m_showFuture->isChecked() ? 1 : 0);
-    WriteRegistryInteger(kOptionsKey, QStringLiteral("ShowAllNonComplete"), m_showOverdue->isChecked() ? 1 : 0);
-    WriteRegistryInteger(kOptionsKey, QStringLiteral("Scale"), m_scale->currentIndex());
+    WriteRegistryInteger(kOptionsKey, Name, Value);
 }
 
 bool TfmTask::OpenRequest(const TSectionRequest& Request)

@@ -118,7 +118,7 @@ private:
     void buildDetailPages();
     void datesChanged(QDateEdit* Changed);
     void updatePeriodPicker();
-    void saveTaskOptions();
+    void saveTaskOption(const QString& Name, int Value);
     // The workers offered in the participant box; Reread reads them as stored
     // now rather than as this program last read them.
     void fillUsers(bool Reread);

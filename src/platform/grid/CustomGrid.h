@@ -160,10 +160,31 @@ public:
     // --- layout in the Registry under `key` (absolute, e.g.
     // "\Software\Vantorell\Q&R\fmCompany\grdCompany"); a stored layout that no
     // longer matches is applied column by column, unknown columns ignored.
-    virtual void storeLayout(Registry& registry, const QString& key) const;
+    // A layout left as it was last read from or written to its key is not
+    // written again: closing a window whose grid the user did not change
+    // keeps the layout another instance of the program stored meanwhile.
+    void storeLayout(Registry& registry, const QString& key) const;
     virtual void restoreLayout(Registry& registry, const QString& key);
     void storeLayout(const QString& key) const;
     void restoreLayout(const QString& key);
+
+protected:
+    // One value of a stored layout: the key below the layout's own (empty:
+    // its own), the value's name and the value (Boolean, integer or text).
+    struct LayoutValue
+    {
+        QString subKey;
+        QString name;
+        QVariant value;
+        bool operator==(const LayoutValue&) const = default;
+    };
+    // The values a stored layout holds, as the grid stands now.
+    virtual std::vector<LayoutValue> layoutValues() const;
+    // The keys below the layout's that hold lists: emptied before it is
+    // written, so that nothing of a former list stays.
+    virtual QStringList layoutListKeys() const;
+    // What the layout under `key` now holds, as read or written by this grid.
+    void rememberLayout(const QString& key) const;
 
 Q_SIGNALS:
     // Right button released with no Shift, Ctrl or Alt: where, and the
@@ -243,6 +264,8 @@ private:
     // Columns whose width the user gave (by field name), in this session or
     // one whose layout was stored: their values no longer widen them.
     QSet<QString> m_widthKept;
+    // The layouts as last read or written, by absolute key.
+    mutable QHash<QString, std::vector<LayoutValue>> m_layoutsAsStored;
 };
 
 } // namespace vcrm

@@ -4,6 +4,8 @@
 // below "Columns", named after the column's field, holding "Index" (visual
 // position), "Width", "Visible", "SortOrder", "SortIndex", "GroupIndex",
 // "Summary", "SummaryField" and "Alignment" (-1: the field's default).
+// A layout is written only when it differs from the one read or written
+// last under its key.
 #include "platform/grid/CustomGrid.h"
 
 #include "platform/grid/GridModelBase.h"
@@ -60,35 +62,69 @@ void compact(std::vector<GridColumn>& columns, int GridColumn::*position, bool s
 
 } // namespace
 
-void CustomGrid::storeLayout(Registry& registry, const QString& key) const
+std::vector<CustomGrid::LayoutValue> CustomGrid::layoutValues() const
 {
-    const QString root = absoluteKey(key);
-    // one key per column: the file is replaced once, not once per column
-    RegistryWriteHold hold(registry);
-    registry.deleteKey(root + QStringLiteral("\\Columns"));
-    registry.openKey(root, true);
-    registry.writeBool(QStringLiteral("AutoWidth"), m_autoWidth);
-    registry.writeBool(QStringLiteral("Footer"), isFooterVisible());
+    std::vector<LayoutValue> values = {{QString(), QStringLiteral("AutoWidth"), m_autoWidth},
+                                       {QString(), QStringLiteral("Footer"), isFooterVisible()}};
     for (int c = 0; c < columnCount(); ++c) {
         const GridColumn& col = column(c);
         if (col.fieldName.isEmpty())
             continue;
-        registry.openKey(root + QStringLiteral("\\Columns\\") + col.fieldName, true);
-        registry.writeInteger(QStringLiteral("Index"), visualIndex(c));
-        registry.writeInteger(QStringLiteral("Width"), col.width);
+        const QString at = QStringLiteral("Columns\\") + col.fieldName;
+        values.push_back({at, QStringLiteral("Index"), visualIndex(c)});
+        values.push_back({at, QStringLiteral("Width"), col.width});
         // a width the user gave stands; one the program gave may still
         // grow to the column's values
-        registry.writeBool(QStringLiteral("WidthChosen"), m_widthKept.contains(col.fieldName));
-        registry.writeBool(QStringLiteral("Visible"), col.visible);
-        registry.writeInteger(QStringLiteral("SortOrder"), int(col.sortOrder));
-        registry.writeInteger(QStringLiteral("SortIndex"), col.sortIndex);
-        registry.writeInteger(QStringLiteral("GroupIndex"), col.groupIndex);
-        registry.writeInteger(QStringLiteral("Summary"), int(col.footerSummary));
-        registry.writeString(QStringLiteral("SummaryField"), col.footerSummaryField);
-        registry.writeInteger(QStringLiteral("Alignment"), col.alignment ? int(*col.alignment) : -1);
+        values.push_back({at, QStringLiteral("WidthChosen"), m_widthKept.contains(col.fieldName)});
+        values.push_back({at, QStringLiteral("Visible"), col.visible});
+        values.push_back({at, QStringLiteral("SortOrder"), int(col.sortOrder)});
+        values.push_back({at, QStringLiteral("SortIndex"), col.sortIndex});
+        values.push_back({at, QStringLiteral("GroupIndex"), col.groupIndex});
+        values.push_back({at, QStringLiteral("Summary"), int(col.footerSummary)});
+        values.push_back({at, QStringLiteral("SummaryField"), col.footerSummaryField});
+        values.push_back({at, QStringLiteral("Alignment"), col.alignment ? int(*col.alignment) : -1});
+    }
+    return values;
+}
+
+QStringList CustomGrid::layoutListKeys() const
+{
+    return {QStringLiteral("Columns")};
+}
+
+void CustomGrid::rememberLayout(const QString& key) const
+{
+    m_layoutsAsStored.insert(absoluteKey(key).toCaseFolded(), layoutValues());
+}
+
+void CustomGrid::storeLayout(Registry& registry, const QString& key) const
+{
+    const QString root = absoluteKey(key);
+    const std::vector<LayoutValue> values = layoutValues();
+    if (const auto stored = m_layoutsAsStored.constFind(root.toCaseFolded());
+        stored != m_layoutsAsStored.cend() && *stored == values)
+        return;
+    // one key per column: the file is replaced once, not once per column
+    RegistryWriteHold hold(registry);
+    for (const QString& list : layoutListKeys()) {
+        registry.deleteKey(root + u'\\' + list);
+        registry.openKey(root + u'\\' + list, true);
+    }
+    std::optional<QString> open;
+    for (const LayoutValue& v : values) {
+        if (open != v.subKey)
+            registry.openKey(v.subKey.isEmpty() ? root : root + u'\\' + v.subKey, true);
+        open = v.subKey;
+        if (v.value.typeId() == QMetaType::Bool)
+            registry.writeBool(v.name, v.value.toBool());
+        else if (v.value.typeId() == QMetaType::QString)
+            registry.writeString(v.name, v.value.toString());
+        else
+            registry.writeInteger(v.name, v.value.toInt());
     }
     registry.closeKey();
     hold.release();
+    m_layoutsAsStored.insert(root.toCaseFolded(), values);
 }
 
 void CustomGrid::restoreLayout(Registry& registry, const QString& key)
@@ -151,6 +187,7 @@ void CustomGrid::restoreLayout(Registry& registry, const QString& key)
             m_visualOrder.push_back(entry.second);
     });
     registry.closeKey();
+    rememberLayout(key);
 }
 
 void CustomGrid::storeLayout(const QString& key) const

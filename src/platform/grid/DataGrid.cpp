@@ -389,24 +389,21 @@ void DataGrid::modelWasReset()
     CustomGrid::modelWasReset();
 }
 
-void DataGrid::storeLayout(Registry& registry, const QString& key) const
+std::vector<CustomGrid::LayoutValue> DataGrid::layoutValues() const
 {
-    RegistryWriteHold hold(registry); // the columns and the grouping written together
-    CustomGrid::storeLayout(registry, key);
-    const QString root = key.startsWith(QLatin1Char('\\')) ? key : QLatin1Char('\\') + key;
-    registry.openKey(root, true);
-    registry.writeBool(QStringLiteral("GroupPanel"), isGroupPanelVisible());
-    registry.writeBool(QStringLiteral("GroupFooters"), groupFootersVisible());
-    registry.deleteKey(root + QStringLiteral("\\GroupSummaries"));
-    registry.openKey(root + QStringLiteral("\\GroupSummaries"), true);
+    std::vector<LayoutValue> values = CustomGrid::layoutValues();
+    values.push_back({QString(), QStringLiteral("GroupPanel"), isGroupPanelVisible()});
+    values.push_back({QString(), QStringLiteral("GroupFooters"), groupFootersVisible()});
     const auto& items = groupSummaryItems();
-    for (size_t i = 0; i < items.size(); ++i) {
-        registry.writeString(QStringLiteral("Item%1").arg(i), QStringLiteral("%1;%2;%3")
-                                                                    .arg(items[i].columnField, items[i].fieldName)
-                                                                    .arg(int(items[i].kind)));
-    }
-    registry.closeKey();
-    hold.release();
+    for (size_t i = 0; i < items.size(); ++i)
+        values.push_back({QStringLiteral("GroupSummaries"), QStringLiteral("Item%1").arg(i),
+                          QStringLiteral("%1;%2;%3").arg(items[i].columnField, items[i].fieldName).arg(int(items[i].kind))});
+    return values;
+}
+
+QStringList DataGrid::layoutListKeys() const
+{
+    return CustomGrid::layoutListKeys() << QStringLiteral("GroupSummaries");
 }
 
 void DataGrid::restoreLayout(Registry& registry, const QString& key)
@@ -442,6 +439,7 @@ void DataGrid::restoreLayout(Registry& registry, const QString& key)
         setGroupSummaryItems(std::move(items));
     }
     registry.closeKey();
+    rememberLayout(key);
 }
 
 void DataGrid::exportToXlsx(const QString& fileName) const

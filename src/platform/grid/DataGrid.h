@@ -75,7 +75,6 @@ public:
     void setGroupSummaryKind(int item, SummaryKind kind);
 
     GridHitInfo hitTest(const QPoint& pos) const override;
-    void storeLayout(Registry& registry, const QString& key) const override;
     void restoreLayout(Registry& registry, const QString& key) override;
     using CustomGrid::restoreLayout;
     using CustomGrid::storeLayout;
@@ -89,6 +88,10 @@ Q_SIGNALS:
     void simpleModeChanged(bool simple);
 
 protected:
+    // Beside the columns: "GroupPanel", "GroupFooters" and the group
+    // summaries, one "Item<n>" each below "GroupSummaries".
+    std::vector<LayoutValue> layoutValues() const override;
+    QStringList layoutListKeys() const override;
     void aboutToSortByHeader(int column) override;
     void collectRows(const QModelIndex& index, std::vector<int>& rows) const override;
     void aboutToResetModel() override;

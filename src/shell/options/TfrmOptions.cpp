@@ -512,23 +512,25 @@ void TfrmOptions::LoadSettings()
     for (const TOptionsPageEntry& entry : OptionsPages())
         if (entry.load)
             entry.load(r);
-    {
-        KeyScope k(r, optionsKey(QStringLiteral("HomePage")), true);
-        loadHomePage(r);
-    }
-    {
-        KeyScope k(r, optionsKey(QStringLiteral("Global")), true);
-        loadGlobal(r);
-    }
-    {
-        KeyScope k(r, optionsKey(QStringLiteral("Task")), true);
-        loadTask(r);
-    }
-    {
-        KeyScope k(r, optionsKey(QStringLiteral("Checker")), true);
-        loadChecker(r);
+    const std::pair<const char*, void (TfrmOptions::*)(Registry&)> areas[] = {
+        {"HomePage", &TfrmOptions::loadHomePage},
+        {"Global", &TfrmOptions::loadGlobal},
+        {"Task", &TfrmOptions::loadTask},
+        {"Checker", &TfrmOptions::loadChecker},
+    };
+    for (const auto& [area, load] : areas) {
+        KeyScope k(r, optionsKey(QLatin1String(area)), true);
+        (this->*load)(r);
+        // what the boxes show now is what this program holds as stored
+        for (const auto& [name, value] : shownValues(QLatin1String(area)))
+            m_stored.remember(r, name, value);
     }
     loadIni();
+    {
+        const IniFile ini(outlookIniFile());
+        for (const auto& [name, value] : shownIniValues())
+            m_stored.remember(ini, QString::fromLatin1(kIniSection), name, value);
+    }
     buildFolderTree(Listing::Quiet);
     if (listsUnread)
         std::rethrow_exception(listsUnread);
@@ -619,70 +621,87 @@ void TfrmOptions::loadIni()
             b->setValue(ini.readInteger(section, b->objectName(), -1));
 }
 
+QList<std::pair<QString, QVariant>> TfrmOptions::shownValues(const QString& area) const
+{
+    QList<std::pair<QString, QVariant>> values;
+    const auto checks = [&values](std::initializer_list<std::pair<const char*, QCheckBox*>> boxes) {
+        for (const auto& [name, box] : boxes)
+            values.append({QString::fromLatin1(name), box->isChecked()});
+    };
+    if (area == QLatin1String("HomePage")) {
+        values.append({QStringLiteral("DateRange"), seHPDateRange->value()});
+        values.append({QStringLiteral("SaleDateBegin"), QDateTime(edtSaleDateBegin->date(), QTime(0, 0))});
+        values.append({QStringLiteral("SaleDateEnd"), QDateTime(edtSaleDateEnd->date(), QTime(0, 0))});
+        checks({{"DueSales", dxDueSales}, {"DueTask", dxDueTask}});
+    } else if (area == QLatin1String("Global")) {
+        checks({{"dxEnableOutlook", dxEnableOutlook},   {"dxCheckGotoRecord", dxCheckGotoRecord},
+                {"dxCheckTaskStatus", dxCheckTaskStatus}, {"dxExpandTree", dxExpandTree},
+                {"cbStartTaskTimer", cbStartTaskTimer}, {"Filter", cbFilter},
+                {"dxActivateAddInfo", dxActivateAddInfo}, {"HighLightDelayed", cbHighLightDelayed},
+                {"FileEdit", cbFileEdit},               {"AutoCalcSaleSum", cbGlobalAutoCalcSale},
+                {"ReportDialogSelectAll", cbReportDialogSelectAll}});
+        values.append({QStringLiteral("TempPath"), edtTempPath->text()});
+        for (int i = 0; i < 4; ++i)
+            values.append({QStringLiteral("DefaultPhoneType%1").arg(i + 1), edtPhoneDesc[size_t(i)]->value()});
+    } else if (area == QLatin1String("Task")) {
+        values.append({QStringLiteral("AlarmCheckInterval"), edtAlarmCheckInterval->value()});
+        values.append({QStringLiteral("PlayAlarmFile"), edtAlarmFileName->text()});
+        // a time of day is stored as a date-time on the platform's day zero
+        for (QTimeEdit* t : {edtStartTime, edtEndTime})
+            values.append({t->objectName(), QDateTime(QDate(1899, 12, 30), t->time())});
+        for (QCheckBox* day : ch)
+            values.append({day->objectName(), day->isChecked()});
+    } else if (area == QLatin1String("Checker")) {
+        for (QCheckBox* b : {dxCheckFIO, dxCheckPhone, dxCheckEmail, dxCheckCompanyName, dxCheckCompanyPhone,
+                             dxCheckCompanyEmail})
+            values.append({b->objectName(), b->isChecked()});
+    }
+    return values;
+}
+
+QList<std::pair<QString, QVariant>> TfrmOptions::shownIniValues() const
+{
+    QList<std::pair<QString, QVariant>> values;
+    values.append({QStringLiteral("SyncFolders"), m_selectedFolders.join(u',')});
+    values.append({QStringLiteral("AccountAddress"), edtAccountAddress->text().trimmed()});
+    values.append({QStringLiteral("AccountUser"), edtAccountUser->text().trimmed()});
+    for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
+        values.append({b->objectName(), b->isChecked()});
+    for (TOptionLookup* b : {edtComplete, edtDeffered, edtInProgress, edtNotStarted, edtWaiting, dxPastTask,
+                             dxFutureTask, dxCurrentTask, dxTaskType, dxAppType, edtMobPhone, edtHomePhone, edtBPhone,
+                             edtFaxPhone})
+        values.append({b->objectName(), b->value()});
+    return values;
+}
+
 void TfrmOptions::SaveSettings()
 {
+    // Only what differs from the stored values this program read or wrote
+    // last is written (and what the store does not hold yet): the same user
+    // may run another instance of the program, whose changes meanwhile stay.
     Registry& r = SharedRegistry();
+    // a write that fails leaves the store as it was: its values are then
+    // still to be written
+    auto failed = qScopeGuard([this, before = m_stored] { m_stored = before; });
     for (const TOptionsPageEntry& entry : OptionsPages())
         if (entry.save)
             entry.save(r);
-    {
-        KeyScope k(r, optionsKey(QStringLiteral("HomePage")), true);
-        r.writeInteger(QStringLiteral("DateRange"), seHPDateRange->value());
-        r.writeDateTime(QStringLiteral("SaleDateBegin"), QDateTime(edtSaleDateBegin->date(), QTime(0, 0)));
-        r.writeDateTime(QStringLiteral("SaleDateEnd"), QDateTime(edtSaleDateEnd->date(), QTime(0, 0)));
-        r.writeBool(QStringLiteral("DueSales"), dxDueSales->isChecked());
-        r.writeBool(QStringLiteral("DueTask"), dxDueTask->isChecked());
-    }
-    {
-        KeyScope k(r, optionsKey(QStringLiteral("Global")), true);
-        const std::pair<const char*, QCheckBox*> booleans[] = {
-            {"dxEnableOutlook", dxEnableOutlook},   {"dxCheckGotoRecord", dxCheckGotoRecord},
-            {"dxCheckTaskStatus", dxCheckTaskStatus}, {"dxExpandTree", dxExpandTree},
-            {"cbStartTaskTimer", cbStartTaskTimer}, {"Filter", cbFilter},
-            {"dxActivateAddInfo", dxActivateAddInfo}, {"HighLightDelayed", cbHighLightDelayed},
-            {"FileEdit", cbFileEdit},               {"AutoCalcSaleSum", cbGlobalAutoCalcSale},
-            {"ReportDialogSelectAll", cbReportDialogSelectAll},
-        };
-        for (const auto& [name, box] : booleans)
-            r.writeBool(QString::fromLatin1(name), box->isChecked());
-        r.writeString(QStringLiteral("TempPath"), edtTempPath->text());
-        for (int i = 0; i < 4; ++i)
-            r.writeInteger(QStringLiteral("DefaultPhoneType%1").arg(i + 1), edtPhoneDesc[size_t(i)]->value());
-    }
-    {
-        KeyScope k(r, optionsKey(QStringLiteral("Task")), true);
-        r.writeInteger(QStringLiteral("AlarmCheckInterval"), edtAlarmCheckInterval->value());
-        r.writeString(QStringLiteral("PlayAlarmFile"), edtAlarmFileName->text());
-        // a time of day is stored as a date-time on the platform's day zero
-        for (QTimeEdit* t : {edtStartTime, edtEndTime})
-            r.writeDateTime(t->objectName(), QDateTime(QDate(1899, 12, 30), t->time()));
-        for (QCheckBox* day : ch)
-            r.writeBool(day->objectName(), day->isChecked());
-    }
-    {
-        KeyScope k(r, optionsKey(QStringLiteral("Checker")), true);
-        for (QCheckBox* b : {dxCheckFIO, dxCheckPhone, dxCheckEmail, dxCheckCompanyName, dxCheckCompanyPhone,
-                             dxCheckCompanyEmail})
-            r.writeBool(b->objectName(), b->isChecked());
+    for (const char* area : {"HomePage", "Global", "Task", "Checker"}) {
+        KeyScope k(r, optionsKey(QLatin1String(area)), true);
+        for (const auto& [name, value] : shownValues(QLatin1String(area)))
+            m_stored.write(r, name, value);
     }
     r.flush();
 
     IniFile ini(outlookIniFile());
-    const QString section = QString::fromLatin1(kIniSection);
     // only folders of a listed tree are kept: one that is gone from the
     // account is dropped; without a listed tree the kept choice stays
     keepTickedFolders();
     if (!dxEnableOutlook->isChecked() && twFolders->topLevelItemCount() == 0)
         m_selectedFolders.clear();
-    ini.writeString(section, QStringLiteral("SyncFolders"), m_selectedFolders.join(u','));
-    ini.writeString(section, QStringLiteral("AccountAddress"), edtAccountAddress->text().trimmed());
-    ini.writeString(section, QStringLiteral("AccountUser"), edtAccountUser->text().trimmed());
-    for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
-        ini.writeBool(section, b->objectName(), b->isChecked());
-    for (TOptionLookup* b : {edtComplete, edtDeffered, edtInProgress, edtNotStarted, edtWaiting, dxPastTask,
-                             dxFutureTask, dxCurrentTask, dxTaskType, dxAppType, edtMobPhone, edtHomePhone, edtBPhone,
-                             edtFaxPhone})
-        ini.writeInteger(section, b->objectName(), b->value());
+    for (const auto& [name, value] : shownIniValues())
+        m_stored.write(ini, QString::fromLatin1(kIniSection), name, value);
+    failed.dismiss();
 }
 
 QString TfrmOptions::accountKey() const

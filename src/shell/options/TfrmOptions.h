@@ -2,6 +2,7 @@
 
 #include "core/ServiceRoutines.h"
 #include "forms/TfrmEditTemplate.h"
+#include "platform/store/StoredValues.h"
 
 #include <QComboBox>
 #include <QList>
@@ -67,7 +68,8 @@ public:
 
     // Loads every control from the stored values (start-up and Cancel).
     void LoadSettings();
-    // Writes every control (OK).
+    // Writes the controls whose values differ from the stored ones as last
+    // read or written here, and those not stored yet (OK).
     void SaveSettings();
 
     // The registry keys and the INI file.
@@ -176,6 +178,11 @@ private:
     void loadTask(Registry& r);
     void loadChecker(Registry& r);
     void loadIni();
+    // The values of an area's registry key ("HomePage", "Global", "Task",
+    // "Checker") and of the INI file as the controls hold them, by name.
+    QList<std::pair<QString, QVariant>> shownValues(const QString& area) const;
+    QList<std::pair<QString, QVariant>> shownIniValues() const;
+    StoredValues m_stored; // the values as this program last read or wrote them
     // How the folder tree is filled: not at all (the account changed: a hint
     // says how to list it), quietly (listed only when no question is needed),
     // or asking the password (or whether to trust the server's certificate):

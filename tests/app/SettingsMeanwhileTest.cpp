@@ -1,0 +1,323 @@
+// The same user runs the program twice (two workstations sharing the user's
+// settings, or two windows of one): every settings dialog of the Tools menu,
+// opened with the mouse and confirmed with OK, writes only the setting the
+// user changed in it. The values the other instance stored meanwhile, which
+// this one still shows as they were when it read them, stay as stored.
+#include "ProgramWalk.h"
+#include "StarterProgram.h"
+
+#include "core/TStorage.h"
+#include "forms/TfrmEditTemplate.h"
+#include "framework/dictionaries/TdictTemplate.h"
+#include "platform/store/IniFile.h"
+#include "platform/store/Registry.h"
+#include "platform/filter/FilterBox.h"
+#include "platform/util/AppPaths.h"
+#include "support/MenuBar.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QMap>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <iostream>
+
+namespace vcrm::test {
+namespace {
+
+// A stored setting: its kind as the store keeps it, and its value as text.
+struct StoredSetting
+{
+    enum Kind { Text, Number, Moment, Other } kind = Other;
+    QString value;
+    bool operator==(const StoredSetting&) const = default;
+};
+
+// Every setting of the user's registry tree and of the INI files beside the
+// program, by "file|key or section|name".
+using SettingsSnapshot = QMap<QString, StoredSetting>;
+
+void readRegistryKey(Registry& r, const QString& key, SettingsSnapshot& all)
+{
+    if (!r.openKey(key, false))
+        return;
+    const QStringList subKeys = r.getKeyNames();
+    for (const QString& name : r.getValueNames()) {
+        StoredSetting s;
+        const auto as = [&](StoredSetting::Kind kind, auto read) {
+            try {
+                s = {kind, read()};
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        };
+        as(StoredSetting::Text, [&] { return r.readString(name); })
+            || as(StoredSetting::Number, [&] { return QString::number(r.readInteger(name)); })
+            || as(StoredSetting::Moment, [&] { return r.readDateTime(name).toString(Qt::ISODate); })
+            || as(StoredSetting::Other, [&] { return QString::fromLatin1(r.readBinaryData(name).toHex()); });
+        all.insert(QStringLiteral("registry|") + key + u'|' + name, s);
+    }
+    r.closeKey();
+    for (const QString& sub : subKeys)
+        readRegistryKey(r, key + u'\\' + sub, all);
+}
+
+QStringList iniFiles()
+{
+    return QDir(applicationFilePath(QString())).entryList({QStringLiteral("*.ini")}, QDir::Files);
+}
+
+SettingsSnapshot settingsNow()
+{
+    SettingsSnapshot all;
+    Registry registry; // read as another process reads the file
+    readRegistryKey(registry, TStorage::defaultRoot(), all);
+    for (const QString& file : iniFiles()) {
+        const IniFile ini(applicationFilePath(file));
+        for (const QString& section : ini.readSections())
+            for (const QString& name : ini.readSection(section)) {
+                bool number = false;
+                const QString value = ini.readString(section, name, QString());
+                value.toInt(&number);
+                all.insert(file + u'|' + section + u'|' + name,
+                           {number ? StoredSetting::Number : StoredSetting::Text, value});
+            }
+    }
+    return all;
+}
+
+// The settings whose values differ between two snapshots, or that only one holds.
+QStringList changedSettings(const SettingsSnapshot& before, const SettingsSnapshot& after)
+{
+    QStringList changed;
+    for (auto s = after.cbegin(); s != after.cend(); ++s)
+        if (!before.contains(s.key()) || before.value(s.key()) != s.value())
+            changed << s.key() + u'=' + s.value().value;
+    for (auto s = before.cbegin(); s != before.cend(); ++s)
+        if (!after.contains(s.key()))
+            changed << s.key() + QStringLiteral(" (gone)");
+    return changed;
+}
+
+// What the user's other instance of the program stores over each of these
+// settings: another text, another number (a tick cleared or set), another day.
+void changeElsewhere(const SettingsSnapshot& now, const QStringList& keys)
+{
+    Registry registry; // the other instance's own, as another process has
+    for (const QString& id : keys) {
+        const StoredSetting s = now.value(id);
+        const QString file = id.section(u'|', 0, 0);
+        const QString key = id.section(u'|', 1, 1);
+        const QString name = id.section(u'|', 2);
+        const int number = s.value.toInt();
+        const int otherNumber = number == 0 ? 1 : number == 1 ? 0 : number + 1;
+        const QString otherText = s.value + QStringLiteral("-elsewhere");
+        if (file == QLatin1String("registry")) {
+            ASSERT_TRUE(registry.openKey(key, false)) << id.toStdString();
+            if (s.kind == StoredSetting::Text)
+                registry.writeString(name, otherText);
+            else if (s.kind == StoredSetting::Number)
+                registry.writeInteger(name, otherNumber);
+            else if (s.kind == StoredSetting::Moment)
+                registry.writeDateTime(name, QDateTime::fromString(s.value, Qt::ISODate).addDays(1));
+            registry.closeKey();
+        } else {
+            IniFile ini(applicationFilePath(file));
+            if (s.kind == StoredSetting::Number)
+                ini.writeInteger(key, name, otherNumber);
+            else
+                ini.writeString(key, name, otherText);
+        }
+    }
+}
+
+class SettingsMeanwhile : public WalkedProgram
+{
+protected:
+    // The commands of the main menu's Tools menu, as the program registered them.
+    static QList<QAction*> toolsCommands()
+    {
+        QList<QAction*> commands;
+        auto* tools = frmMain->findChild<QMenu*>(QStringLiteral("mnuTools"));
+        EXPECT_NE(tools, nullptr);
+        for (QAction* command : tools ? tools->actions() : QList<QAction*>())
+            if (!command->isSeparator() && !command->menu() && command->isVisible() && command->isEnabled())
+                commands << command;
+        return commands;
+    }
+
+    // A tick on the page the dialog opens on that the user clicks: the last
+    // one of a page with more than one (a page's only tick switches the
+    // others on); nullptr when none.
+    static QCheckBox* tickToChange(QWidget& dialog)
+    {
+        QList<QCheckBox*> ticks;
+        for (QCheckBox* tick : dialog.findChildren<QCheckBox*>())
+            if (tick->isVisible() && tick->isEnabled())
+                ticks << tick;
+        return ticks.size() > 1 ? ticks.last() : nullptr;
+    }
+
+    static void clickTick(QCheckBox* tick)
+    {
+        QStyleOptionButton option;
+        option.initFrom(tick);
+        const QPoint square = tick->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, tick).center();
+        QTest::mouseClick(tick, Qt::LeftButton, {}, square);
+    }
+
+    // Every command of the Tools menu chosen with the mouse; each settings
+    // dialog it opens confirmed with OK, after a click on a tick of it when
+    // `changeATick`, and what its OK stored kept by the dialog's class.
+    // Dictionaries and windows without OK are closed; questions answered No.
+    QMap<QString, QStringList> confirmEverySettingsDialog(ModalDriver& driver, bool changeATick)
+    {
+        QMap<QString, QStringList> stored;
+        SettingsSnapshot before;
+        driver.onOther = [&](QWidget* window) {
+            auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
+            if (!dialog || qobject_cast<TdictTemplate*>(window) || !dialog->btnOK()->isVisible()) {
+                dismissWindow(window);
+                return;
+            }
+            const QString name = QString::fromLatin1(window->metaObject()->className());
+            before = settingsNow();
+            if (QCheckBox* tick = changeATick ? tickToChange(*dialog) : nullptr)
+                clickTick(tick);
+            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << name.toStdString() << ": OK refused: " << driver.messages.join(u'|').toStdString();
+                dismissWindow(dialog);
+            }
+            stored[name] = changedSettings(before, settingsNow());
+        };
+        driver.onMessage = [](TMessageFormEx& box) {
+            for (const TMsgDlgBtn no : {mbNo, mbCancel})
+                if (TWebStyleButton* button = box.button(no)) {
+                    button->click();
+                    return true;
+                }
+            return false;
+        };
+        for (QAction* command : toolsCommands()) {
+            SCOPED_TRACE(command->objectName().toStdString());
+            chooseFromMenuBar(frmMain->menuBar(), command);
+        }
+        driver.onOther = nullptr;
+        driver.onMessage = nullptr;
+        return stored;
+    }
+};
+
+TEST_P(SettingsMeanwhile, EverySettingsDialogStoresOnlyWhatTheUserChangedInIt)
+{
+    // the user's settings as on a new workstation
+    SharedRegistry().deleteKey(TStorage::defaultRoot());
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true; // a settings dialog is kept for the next time
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+
+    // the first OK stores every setting a dialog shows
+    const SettingsSnapshot started = settingsNow();
+    const QMap<QString, QStringList> first = confirmEverySettingsDialog(driver, false);
+    std::cout << "settings dialogs: " << first.keys().join(u' ').toStdString() << std::endl;
+    for (const char* dialog : {"vcrm::TfrmOptions", "vcrm::TfrmCallCenterOptions"}) {
+        ASSERT_TRUE(first.contains(QLatin1String(dialog))) << dialog;
+        EXPECT_FALSE(first.value(QLatin1String(dialog)).isEmpty()) << dialog << " stored nothing";
+    }
+    const SettingsSnapshot stored = settingsNow();
+    QStringList dialogsSettings;
+    for (const QString& change : changedSettings(started, stored))
+        dialogsSettings << change.section(u'=', 0, 0);
+
+    // a tick clicked in each: that one setting is stored
+    const QMap<QString, QStringList> clicked = confirmEverySettingsDialog(driver, true);
+    EXPECT_EQ(clicked.value(QStringLiteral("vcrm::TfrmOptions")).size(), 1)
+        << clicked.value(QStringLiteral("vcrm::TfrmOptions")).join(u'\n').toStdString();
+    QStringList clickedSettings;
+    for (const QStringList& changes : clicked)
+        for (const QString& change : changes)
+            clickedSettings << change.section(u'=', 0, 0);
+
+    // the other instance changes every setting the dialogs store; the user
+    // clicks the same ticks back and confirms: only those are stored, as
+    // clicked (as they first were), and every other one stays as the other
+    // instance stored it
+    const SettingsSnapshot afterClicks = settingsNow();
+    changeElsewhere(afterClicks, dialogsSettings);
+    const SettingsSnapshot elsewhere = settingsNow();
+    ASSERT_EQ(changedSettings(afterClicks, elsewhere).size(), dialogsSettings.size());
+    const QMap<QString, QStringList> again = confirmEverySettingsDialog(driver, true);
+    const SettingsSnapshot last = settingsNow();
+    QStringList faults;
+    for (const QString& change : changedSettings(elsewhere, last))
+        if (!clickedSettings.contains(change.section(u'=', 0, 0)))
+            faults << QStringLiteral("written over: ") + change;
+    for (const QString& setting : clickedSettings)
+        if (last.value(setting) != stored.value(setting))
+            faults << QStringLiteral("not stored as clicked: ") + setting + u'=' + last.value(setting).value;
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_EQ(again.keys(), first.keys());
+}
+
+// The ticks a section shows beside its list (a period's "show all open", a
+// mail's "use template"): each click stores that one choice; the others,
+// which another instance changed meanwhile, stay as it stored them.
+TEST_P(SettingsMeanwhile, ASectionsTickStoresOnlyItsOwnChoice)
+{
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    driver.onOther = [](QWidget* window) { dismissWindow(window); };
+
+    QStringList faults;
+    QStringList clicked;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        QList<QPointer<QCheckBox>> ticks;
+        for (QCheckBox* tick : section ? section->findChildren<QCheckBox*>() : QList<QCheckBox*>())
+            if (tick->isVisible() && tick->isEnabled() && !enclosing<FilterBox>(tick))
+                ticks << tick;
+        // each tick clicked once: what it stores
+        QStringList stored;
+        for (const QPointer<QCheckBox>& tick : std::as_const(ticks)) {
+            const SettingsSnapshot before = settingsNow();
+            if (tick && tick->isVisible())
+                clickTick(tick);
+            for (const QString& change : changedSettings(before, settingsNow()))
+                stored << change.section(u'=', 0, 0);
+        }
+        stored.removeDuplicates();
+        if (stored.isEmpty())
+            continue;
+        // the other instance changes them all; each tick clicked back stores
+        // at most one of them
+        changeElsewhere(settingsNow(), stored);
+        for (const QPointer<QCheckBox>& tick : std::as_const(ticks)) {
+            if (!tick || !tick->isVisible())
+                continue;
+            const SettingsSnapshot before = settingsNow();
+            clickTick(tick);
+            const QStringList changes = changedSettings(before, settingsNow());
+            clicked << button + u'.' + tick->objectName();
+            if (changes.size() > 1)
+                faults << button + u'.' + tick->objectName() + QStringLiteral(" stored: ") + changes.join(u' ');
+        }
+    }
+    std::cout << "ticks clicked: " << clicked.join(u' ').toStdString() << std::endl;
+    EXPECT_FALSE(clicked.isEmpty());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(OnANewDatabase, SettingsMeanwhile, ::testing::Values(int(Dictionary::English)),
+                         [](const ::testing::TestParamInfo<int>&) { return std::string("English"); });
+
+} // namespace
+} // namespace vcrm::test
