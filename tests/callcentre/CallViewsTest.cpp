@@ -1407,7 +1407,9 @@ TEST_F(CallViewsTest, ACallWritesIntoItsTaskOnlyWhatTheOperatorChanged)
             QTest::keyClick(topic, Qt::Key_A, Qt::ControlModifier);
             typeInto(topic, QStringLiteral("Discount"));
         }
-        m_driver.answers = {mbYes}; // the call is active: ended first
+        // the call is active: ended first; notes typed over notes changed
+        // meanwhile: written over them
+        m_driver.answers = c.typed ? QList<TMsgDlgBtn>{mbYes, mbYes} : QList<TMsgDlgBtn>{mbYes};
         QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
         ++registered;
         ASSERT_TRUE(waitFor([&] { return editor.shown == registered && tab.isNull(); }, 15000))
@@ -1625,9 +1627,7 @@ TEST_F(CallViewsTest, AnOverLongCallerNumberIsSkippedAndTheCallRegisteredWithWha
         if (c.answered)
             c.answered(tab);
         clickAndType(tab->edtSubject, QStringLiteral("Длинный номер %1").arg(call)); // a task needs a name
-        // the call is active: ended; the notes typed over notes changed
-        // meanwhile: written over them
-        m_driver.answers = c.typed ? QList<TMsgDlgBtn>{mbYes, mbYes} : QList<TMsgDlgBtn>{mbYes};
+        m_driver.answers = {mbYes}; // the call is active: ended
         QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
         ++registered;
         ASSERT_TRUE(waitFor([&] { return editor.shown == registered && tab.isNull(); }, 15000))
