@@ -2665,6 +2665,86 @@ TEST_F(SilentCallCentreTest, NotesTypedOverATaskChangedMeanwhileAreWrittenOnlyAs
 }
 
 
+// A contact or company the call's tab shows, deleted by another user while
+// the call goes on: the call is still registered when the operator
+// completes it, into a task without it, and he is told in plain words what
+// was gone; what he typed is not lost, and no error report.
+TEST_F(SilentCallCentreTest, ACallWhoseContactOrCompanyWasDeletedMeanwhileIsRegisteredWithoutIt)
+{
+    addTaskDictionaries();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+    QMultiHash<int, int> handled;
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) { handled.insert(call, type); });
+
+    struct Case
+    {
+        const char* name;
+        QStringList deletes; // what the other user does
+        const char* gone;    // its name on the tab
+        int contact, company; // what the task is linked to
+    };
+    const Case cases[] = {
+        {"the contact",
+         {"DELETE FROM cm_ContactPhone WHERE Contact_id = 60", "DELETE FROM cm_Contact WHERE id = 60"},
+         "Ivan Smith", 0, 50},
+        {"the company",
+         {"UPDATE cm_Contact SET Company_id = NULL WHERE Company_id = 51", "DELETE FROM cm_CompanyPhone WHERE Company_id = 51",
+          "DELETE FROM cm_Company WHERE id = 51"},
+         "Beta", 63, 0},
+    };
+    const int dialled[] = {60, 63};
+    for (int i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        // the contact dialled from the panel; his call answered
+        p->ShowDialFrame(0, TDialSubjectType::dsContact, dialled[i], QString(), -1);
+        TfmCallCenterDial* dial = fmCallCenterDial;
+        ASSERT_NE(dial, nullptr);
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        int call = 0;
+        ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+        ASSERT_TRUE(waitFor([&] { return handled.contains(call, CallCenter::OutgoingCall); }));
+        ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        QPointer<TfmCallDetails> tab = frameOf(p, call);
+        showTab(tab);
+        ASSERT_EQ(tab->ContactID(), dialled[i]);
+        ASSERT_GT(tab->CompanyID(), 0);
+
+        QSqlQuery other(m_db.connection().database());
+        for (const QString& statement : c.deletes)
+            ASSERT_TRUE(other.exec(statement)) << other.lastError().text().toStdString();
+        const QString subject = QStringLiteral("Without %1").arg(QString::fromLatin1(c.gone));
+        clickAndType(tab->edtSubject, subject);
+        m_driver.messages.clear();
+        m_driver.answers = {mbYes}; // the call is active: ended
+        const int shown = editor.shown;
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return tab.isNull() && editor.shown == shown + 1; }, 15000))
+            << m_driver.messages.join(u'\n').toStdString();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_EQ(m_driver.reports, 0);
+        EXPECT_TRUE(m_driver.messages.contains(TranslateText(QStringLiteral("msgCallSubjectDeletedMeanwhile"),
+                                                             QString::fromLatin1(c.gone))
+                                               + u'\n' + tr("msgCallRegistered")))
+            << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = '%1'").arg(subject)), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT coalesce(max(Company_id), 0) FROM cm_Task WHERE Name = '%1'").arg(subject)),
+                  c.company);
+        EXPECT_EQ(count(QStringLiteral("SELECT coalesce(max(Contact_id), 0) FROM cm_ContactInTask "
+                                       "WHERE Task_id = (SELECT id FROM cm_Task WHERE Name = '%1')")
+                            .arg(subject)),
+                  c.contact);
+    }
+    FreeCallProcessor();
+}
+
+
 // A call's tab or the dial panel filled again by an event of the call (the
 // incoming call answered, the outgoing call told connected once more, the
 // dialled call told by the server) leaves every field the operator typed or
