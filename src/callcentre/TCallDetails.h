@@ -37,6 +37,7 @@ struct TCallDetails
     // into the rest while the call went on.
     bool SubjectTyped = false;
     bool ContentTyped = false;
+    QString ContentOver; // the task's notes the typed ones go over, as last seen
     TAddInfoValues AddInfoTyped;
     QDateTime StartTime; // when the call tab was made
     QDateTime EndTime;   // when the details were collected

@@ -270,7 +270,7 @@ int TCallProcessor::UpdateTaskFromCall(int TaskID, const TCallDetails& Details)
     // left as the tab showed it is the task's own, perhaps changed meanwhile
     const auto typed = [](bool Typed, const QString& Text) { return Typed ? std::optional(Text) : std::nullopt; };
     switch (update(TaskID, typed(Details.SubjectTyped, Details.Subject), typed(Details.ContentTyped, Details.Content),
-                   Details.AddInfoTyped)) {
+                   Details.ContentOver, Details.AddInfoTyped)) {
     case TCallTaskUpdate::Updated:
         return 1;
     case TCallTaskUpdate::Unavailable:

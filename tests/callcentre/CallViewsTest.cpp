@@ -2665,6 +2665,52 @@ TEST_F(SilentCallCentreTest, NotesTypedOverATaskChangedMeanwhileAreWrittenOnlyAs
 }
 
 
+// Notes of the call's task another user changes while the operator has
+// the task editor open to register the call: its OK asks as it asks about
+// the task's own row, and Yes writes his notes over theirs.
+TEST_F(SilentCallCentreTest, NotesChangedWhileTheTaskEditorIsOpenAreAskedAboutThere)
+{
+    const QDateTime start = addTaskForIvan();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    m_driver.onOtherModal = [](QWidget*) {};
+    // the other user writes the notes once the editor shows; OK clicked
+    EditorAnswer editor([&](TfrmEditTemplate& shown) {
+        QSqlQuery other(m_db.connection().database());
+        EXPECT_TRUE(other.exec(QStringLiteral("UPDATE cm_Task SET Description = 'Changed meanwhile' WHERE id = 70")));
+        QTest::mouseClick(shown.btnOK(), Qt::LeftButton);
+    });
+    TfmCallCenterDial* dial = openDialForTask(start);
+    ASSERT_NE(dial, nullptr);
+    QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+    ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"74951234567\", 70)")));
+    int call = 0;
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+    ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+    QPointer<TfmCallDetails> tab = frameOf(p, call);
+    showTab(tab);
+    clickAndType(tab->edtContent, QStringLiteral(", agreed"));
+    m_driver.messages.clear();
+    m_driver.answers = {mbYes, mbYes}; // the call is active: ended; his notes over theirs
+    QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return tab.isNull() && editor.shown == 1; }, 15000))
+        << m_driver.messages.join(u'\n').toStdString();
+    ASSERT_EQ(m_driver.messages.size(), 2) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(m_driver.messages.at(1).toStdString(),
+              TranslateText(QStringLiteral("msgRecordChangedMeanwhile"), tr("msgSomeoneElse")).toStdString());
+    QSqlQuery q(m_db.connection().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT Description FROM cm_Task WHERE id = 70")) && q.next());
+    QTextDocument notes;
+    RtfReader::read(q.value(0).toString().toUtf8(), notes);
+    EXPECT_EQ(notes.toPlainText(), QStringLiteral("old, agreed"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 1) << "the call went into its task";
+    server.kill();
+}
+
+
 // A contact or company the call's tab shows, deleted by another user while
 // the call goes on: the call is still registered when the operator
 // completes it, into a task without it, and he is told in plain words what
