@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace vcrm {
 
 // The kind of subject a call is dialled for: the dial panel's modes.
@@ -37,7 +39,9 @@ struct TCallDetails
     // into the rest while the call went on.
     bool SubjectTyped = false;
     bool ContentTyped = false;
-    QString ContentOver; // the task's notes the typed ones go over, as last seen
+    // the task's notes the typed ones go over, as the operator last saw them
+    // (none: he never saw the task's)
+    std::optional<QString> ContentOver;
     TAddInfoValues AddInfoTyped;
     QDateTime StartTime; // when the call tab was made
     QDateTime EndTime;   // when the details were collected

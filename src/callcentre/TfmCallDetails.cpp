@@ -873,7 +873,8 @@ TCallDetails TfmCallDetails::GetDetails()
     // RTF is 7-bit text
     d.Content = QString::fromLatin1(RtfWriter::write(*edtContent->document()));
     d.ContentTyped = edtContent->document()->isModified();
-    d.ContentOver = m_notesRead;
+    if (m_notesTask > 0)
+        d.ContentOver = m_notesRead;
     AddInfoFrame->GetValues(d.AddInfo);
     AddInfoFrame->GetChangedValues(d.AddInfoTyped);
     d.StartTime = m_startTime;

@@ -110,7 +110,7 @@ bool currentTaskWritable(const ClientDataSet& list)
 // task outside the list would be missed): the list is read for that task
 // alone while the editor runs, and read again as the section had it after.
 TCallTaskUpdate updateTask(int TaskID, const std::optional<QString>& Subject, const std::optional<QString>& Content,
-                           const QString& ContentOver, const TAddInfoValues& AddInfo)
+                           const std::optional<QString>& ContentOver, const TAddInfoValues& AddInfo)
 {
     if (!ensureTasksSection())
         return TCallTaskUpdate::Refused;
@@ -147,7 +147,7 @@ TCallTaskUpdate updateTask(int TaskID, const std::optional<QString>& Subject, co
     // the notes go with the task's own save, over the notes the operator
     // last saw: changed since, the save asks as it asks about the task's row
     std::optional<QString> notes = Content;
-    QString notesOver = ContentOver;
+    std::optional<QString> notesOver = ContentOver;
     bool notesWritten = false;
     const auto writeNotes = [&] {
         notesWritten = false;
@@ -161,7 +161,7 @@ TCallTaskUpdate updateTask(int TaskID, const std::optional<QString>& Subject, co
         stored.open();
         const QString now = stored.isEmpty() ? QString() : stored.field(0).asString();
         stored.close();
-        if (now != notesOver) {
+        if (notesOver && now != *notesOver) {
             RowConflict conflict;
             conflict.fields << QStringLiteral("Description");
             conflict.current << now;
