@@ -55,9 +55,12 @@ struct TCallRegistrationServices
     std::function<int(const TCallTaskValues& Values)> CreateTask;
     // Writes the call's subject, notes and additional fields into task TaskID
     // through the task editor: a text not given and a field not in AddInfo
-    // keep what the task holds.
+    // keep what the task holds. The notes go over ContentOver, the task's
+    // notes as the operator last saw them, where given: notes changed since
+    // are asked about as the editor asks about its own row.
     std::function<TCallTaskUpdate(int TaskID, const std::optional<QString>& Subject,
-                                  const std::optional<QString>& Content, const TAddInfoValues& AddInfo)>
+                                  const std::optional<QString>& Content, const std::optional<QString>& ContentOver,
+                                  const TAddInfoValues& AddInfo)>
         UpdateTask;
     // The current task of the Tasks section, -1 without one.
     std::function<int()> CurrentTaskID;

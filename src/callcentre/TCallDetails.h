@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace vcrm {
 
 // The kind of subject a call is dialled for: the dial panel's modes.
@@ -37,6 +39,9 @@ struct TCallDetails
     // into the rest while the call went on.
     bool SubjectTyped = false;
     bool ContentTyped = false;
+    // the task's notes the typed ones go over, as the operator last saw them
+    // (none: he never saw the task's)
+    std::optional<QString> ContentOver;
     TAddInfoValues AddInfoTyped;
     QDateTime StartTime; // when the call tab was made
     QDateTime EndTime;   // when the details were collected

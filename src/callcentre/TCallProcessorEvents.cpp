@@ -284,6 +284,11 @@ void TCallProcessor::HandleCalledID(int CallID)
 
 void TCallProcessor::HandleHandset(int CallID)
 {
+    // the operator lifted the handset for a call of his own: a dial of the
+    // panel that is not this call (one the server never named, dropped
+    // silently) gives it nothing
+    if (m_dialCall.Connection != m_connectionGeneration || m_dialCall.CallID != CallID)
+        ResetDialContext();
     if (FindCallDetailsByHoldType({htNone, htHold}))
         return;
     if (ICallCenterDial* dial = currentDialPanel()) {

@@ -98,6 +98,21 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
         CreateCompanyFromCall(call);
     if (call.CreateContact)
         CreateContactFromCall(call);
+    // a contact or company another user deleted while the call went on is
+    // not linked: the call is still written, without it
+    QStringList gone;
+    const auto unlinkGone = [&](int& id, const QString& table, const QString& name) {
+        QVariantList values;
+        if (id > 0
+            && (!SelectFieldValues(QStringLiteral("select count(*) as Cnt from %1 where ID = :id").arg(table),
+                                   {{QStringLiteral("id"), id}}, {QStringLiteral("Cnt")}, values)
+                || values.value(0).toInt() == 0)) {
+            id = -1;
+            gone << TranslateText(QStringLiteral("msgCallSubjectDeletedMeanwhile"), name);
+        }
+    };
+    unlinkGone(call.ContactID, QStringLiteral("cm_Contact"), call.ContactName);
+    unlinkGone(call.CompanyID, QStringLiteral("cm_Company"), call.CompanyName);
     const QString phoneSkipped = call.AddPhone ? addPhoneOrSkip(call) : QString();
 
     // the operator is paused while he writes the task, and then gets the
@@ -149,6 +164,9 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
         ShowMessageDlg(serverCancelled + (written ? QLatin1Char('\n') + translated("msgCallRegistered") : QString()),
                        mtWarning, MsgButtons::OK, 0);
     // told once the call is registered (or not: the task editor cancelled)
+    if (!gone.isEmpty())
+        ShowMessageDlg(gone.join(u'\n') + (written ? QLatin1Char('\n') + translated("msgCallRegistered") : QString()),
+                       mtWarning, MsgButtons::OK, 0);
     if (!phoneSkipped.isEmpty())
         ShowMessageDlg(TranslateText(QStringLiteral("msgCallPhoneNotAdded"), phoneSkipped)
                            + (written ? QLatin1Char('\n') + translated("msgCallRegistered") : QString()),
@@ -252,7 +270,7 @@ int TCallProcessor::UpdateTaskFromCall(int TaskID, const TCallDetails& Details)
     // left as the tab showed it is the task's own, perhaps changed meanwhile
     const auto typed = [](bool Typed, const QString& Text) { return Typed ? std::optional(Text) : std::nullopt; };
     switch (update(TaskID, typed(Details.SubjectTyped, Details.Subject), typed(Details.ContentTyped, Details.Content),
-                   Details.AddInfoTyped)) {
+                   Details.ContentOver, Details.AddInfoTyped)) {
     case TCallTaskUpdate::Updated:
         return 1;
     case TCallTaskUpdate::Unavailable:

@@ -251,6 +251,10 @@ void TCallProcessor::CloseDialFrame(int CallID, bool Force)
         m_dial = nullptr;
         m_dialObject = nullptr;
         dial->Close();
+        // a dial the server never named ends with its panel: the next call
+        // the server names (another call took the panel's place) is not it
+        if (m_dialCall.CallID == 0)
+            ResetDialContext();
     }
     ShowCurrentCall();
 }
@@ -284,6 +288,11 @@ bool TCallProcessor::dialedFor(int CallID) const
 
 void TCallProcessor::giveDialCall(ICallCenterDial* Dial, int CallID)
 {
+    // the task the panel was opened for is that of the call it dials: a
+    // call it is given instead (the handset lifted, a call dialled on the
+    // phone) is another one
+    if (Dial->CallID() != CallID || m_dialConnection != m_connectionGeneration)
+        Dial->SetTaskID(-1);
     Dial->SetCallID(CallID);
     m_dialConnection = m_connectionGeneration;
 }

@@ -10,6 +10,7 @@
 #include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
 #include "core/TdmConnection.h"
+#include "core/TdmModify.h"
 #include "core/services/IMainWindow.h"
 #include "framework/addinfo/RichTextEdit.h"
 #include "framework/addinfo/TfmAddInfoInner.h"
@@ -634,8 +635,15 @@ void TfmCallDetails::Assign(const TCallDetails& Details)
     const int taskId = onCurrentConnection() ? processor()->GetCallTaskID(m_callId) : -1;
     QVariantList values;
     if (taskId > 0 && processor()->TaskExists(taskId)
-        && processor()->SelectTaskFieldValues(taskId, {QStringLiteral("Name"), QStringLiteral("Description")}, values))
+        && processor()->SelectTaskFieldValues(
+            taskId, {QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("EditDate")}, values)) {
+        if (!edtContent->document()->isModified()) {
+            m_notesTask = taskId;
+            m_notesRead = values.value(1).toString();
+            m_notesEdited = values.value(2);
+        }
         fillText(values.value(0).toString(), values.value(1).toString());
+    }
     UpdateContents();
 }
 
@@ -865,6 +873,8 @@ TCallDetails TfmCallDetails::GetDetails()
     // RTF is 7-bit text
     d.Content = QString::fromLatin1(RtfWriter::write(*edtContent->document()));
     d.ContentTyped = edtContent->document()->isModified();
+    if (m_notesTask > 0)
+        d.ContentOver = m_notesRead;
     AddInfoFrame->GetValues(d.AddInfo);
     AddInfoFrame->GetChangedValues(d.AddInfoTyped);
     d.StartTime = m_startTime;
@@ -964,13 +974,17 @@ void TfmCallDetails::Complete(int Tag)
     const auto unlock = qScopeGuard([this] { Unlock(); });
     // a tab of an earlier connection sends nothing: its call id now names
     // another caller on the new server
-    if (onCurrentConnection() && p->CheckConnection(true)) {
-        const int call = m_callId;
-        if (lineAnswer([call](const TCallProcessor::TServer& server) { return bool(server.Line->GetCallIsActive(call)); })
-            && ShowMessageDlg(translated("Current call is active. Are you sure you want to break the call?"), mtConfirmation,
-                              MsgButtons::YesNo, 0)
-                   != ModalResult::mrYes)
-            return;
+    const bool live = onCurrentConnection() && p->CheckConnection(true);
+    const int call = m_callId;
+    if (live && lineAnswer([call](const TCallProcessor::TServer& server) { return bool(server.Line->GetCallIsActive(call)); })
+        && ShowMessageDlg(translated("Current call is active. Are you sure you want to break the call?"), mtConfirmation,
+                          MsgButtons::YesNo, 0)
+               != ModalResult::mrYes)
+        return;
+    // asked before the call ends: going back leaves the call as it is
+    if (Tag == 1 && !notesMayBeWritten())
+        return;
+    if (live) {
         ICallDetailsFrame* held = p->FindCallDetailsByHoldType({htTransfer});
         if (held && held != this) {
             // the held caller is joined with this call
@@ -987,6 +1001,43 @@ void TfmCallDetails::Complete(int Tag)
     if (Tag == 1)
         p->RegisterCall(GetDetails(), p->TabConnection(this));
     Close();
+}
+
+bool TfmCallDetails::notesMayBeWritten()
+{
+    if (m_notesTask <= 0 || !edtContent->document()->isModified())
+        return true;
+    QVariantList values;
+    // a task gone meanwhile is not written: the registration makes a new one
+    if (!processor()->SelectTaskFieldValues(m_notesTask, {QStringLiteral("Description"),
+                                                          QStringLiteral("RecordModifier_id"), QStringLiteral("EditDate")},
+                                            values))
+        return true;
+    const QString stored = values.value(0).toString();
+    if (stored == m_notesRead)
+        return true;
+    // who changed them, where the task's stamp tells it (a statement of
+    // another program's may leave it as it was)
+    RowConflict conflict;
+    if (values.value(2) != m_notesEdited) {
+        conflict.modifierId = values.value(1);
+        conflict.modifiedAt = values.value(2);
+    }
+    const int answer = dmModify ? dmModify->AskRowChangedMeanwhile(QStringLiteral("cm_Task"), conflict)
+                                : int(ModalResult::mrCancel);
+    if (answer == ModalResult::mrYes) {
+        // his notes go over the ones stored now
+        m_notesRead = stored;
+        m_notesEdited = values.value(2);
+        return true;
+    }
+    if (answer == ModalResult::mrNo) {
+        // the task's notes as stored replace his
+        setTypedContent(stored);
+        m_notesRead = stored;
+        m_notesEdited = values.value(2);
+    }
+    return false;
 }
 
 void TfmCallDetails::Hold(int Tag)

@@ -151,6 +151,11 @@ private:
     void fillCompaniesByName(const QString& Text);
     void fillContactsOfCompany(int CompanyId);
     void setTypedContent(const QString& Content);
+    // Whether the notes typed over the call's task's notes may be written:
+    // when another user changed the task's notes since the tab showed them,
+    // the operator is asked as an edit dialog asks. False when he goes back
+    // to the tab (his notes stay) or takes the stored notes (they show).
+    bool notesMayBeWritten();
 
     QString m_phone;
     int m_callId = 0;
@@ -176,6 +181,11 @@ private:
     bool m_companyEdited = false;
     bool m_assigned = false; // a call was given to the tab: a later one fills it again
     int m_taskType = 0;
+    // the task whose notes the tab shows, and those notes and the task's
+    // edit stamp as they were read: what "changed meanwhile" is told from
+    int m_notesTask = -1;
+    QString m_notesRead;
+    QVariant m_notesEdited;
     bool m_filling = false; // the frame fills its fields itself: no refresh per change
 };
 

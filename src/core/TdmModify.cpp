@@ -587,6 +587,11 @@ bool TdmModify::readConflict(const QString& table, qint64 id, const QList<Field*
     return false;
 }
 
+int TdmModify::AskRowChangedMeanwhile(const QString& TableName, const RowConflict& conflict)
+{
+    return askAboutConflict(TableName, conflict);
+}
+
 int TdmModify::askAboutConflict(const QString& table, const RowConflict& conflict)
 {
     QString who = TranslateText(QStringLiteral("msgSomeoneElse"));

@@ -176,6 +176,12 @@ public:
     // `conflict` filled when the row no longer holds them. For rows saved
     // with a record, whose save asks (RowsChangedMeanwhile).
     bool WriteRowChanges(const QString& TableName, DataSet& DataSet, RowConflict& conflict);
+    // The question SaveRecord asks about a row of TableName someone else
+    // changed after it was read, for a value a window writes by a statement
+    // of its own; `conflict` names who and when where known. The answer's
+    // modal result: Yes writes over it, No takes the stored version, Cancel
+    // goes back to editing.
+    int AskRowChangedMeanwhile(const QString& TableName, const RowConflict& conflict);
 
 Q_SIGNALS:
     // Rows of `table` were written and committed (id 0: some rows); lists of

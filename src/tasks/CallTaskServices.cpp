@@ -7,12 +7,14 @@
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
+#include "core/TdmModify.h"
 #include "core/services/IMainWindow.h"
 #include "forms/EditFormRoutines.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
 #include "tasks/TaskCreation.h"
 #include "tasks/TaskRules.h"
@@ -108,7 +110,7 @@ bool currentTaskWritable(const ClientDataSet& list)
 // task outside the list would be missed): the list is read for that task
 // alone while the editor runs, and read again as the section had it after.
 TCallTaskUpdate updateTask(int TaskID, const std::optional<QString>& Subject, const std::optional<QString>& Content,
-                           const TAddInfoValues& AddInfo)
+                           const std::optional<QString>& ContentOver, const TAddInfoValues& AddInfo)
 {
     if (!ensureTasksSection())
         return TCallTaskUpdate::Refused;
@@ -142,6 +144,37 @@ TCallTaskUpdate updateTask(int TaskID, const std::optional<QString>& Subject, co
     editor->RecordEditable = true;
     editor->PresetAddInfoValues = AddInfo;
     editor->AddInfoFrame()->SetRecordId(TaskID);
+    // the notes go with the task's own save, over the notes the operator
+    // last saw: changed since, the save asks as it asks about the task's row
+    std::optional<QString> notes = Content;
+    std::optional<QString> notesOver = ContentOver;
+    bool notesWritten = false;
+    const auto writeNotes = [&] {
+        notesWritten = false;
+        if (!notes)
+            return;
+        Connection& db = dmConnection->ADOConnection();
+        SqlQuery stored(&db);
+        stored.setSql(QStringLiteral("SELECT Description FROM cm_Task WHERE id = :id")
+                      + (db.dialect().isServer() ? QStringLiteral(" FOR UPDATE") : QString()));
+        stored.paramByName(QStringLiteral("id")).setAsInteger(TaskID);
+        stored.open();
+        const QString now = stored.isEmpty() ? QString() : stored.field(0).asString();
+        stored.close();
+        if (notesOver && now != *notesOver) {
+            RowConflict conflict;
+            conflict.fields << QStringLiteral("Description");
+            conflict.current << now;
+            throw RowsChangedMeanwhile(std::move(conflict), [&notesOver, now] { notesOver = now; });
+        }
+        SqlQuery write(&db);
+        write.setSql(QStringLiteral("UPDATE cm_Task SET Description = :Description WHERE id = :id"));
+        write.paramByName(QStringLiteral("Description")).setAsString(*notes);
+        write.paramByName(QStringLiteral("id")).setAsInteger(TaskID);
+        write.execSql();
+        notesWritten = true;
+    };
+    const WrittenWithRecord withNotes(list, writeNotes, [&notes] { notes.reset(); });
     bool posted = false;
     try {
         posted = EditWithEditForm(editor, frame->EditCaption, frame->grdData(), {}, false);
@@ -157,8 +190,8 @@ TCallTaskUpdate updateTask(int TaskID, const std::optional<QString>& Subject, co
         editor->AddInfoFrame()->SetRecordId(TaskID); // its values were saved with the task
         if (editor->JustFinished)
             CreateNextProcessTask();
-        if (Content)
-            SetTaskDescription(TaskID, *Content);
+        if (notesWritten && dmModify)
+            dmModify->TableChanged(QStringLiteral("cm_Task")); // lists holding the task read it again
     } else if (list.isEditing()) {
         list.cancel();
     }

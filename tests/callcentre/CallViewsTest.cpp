@@ -1407,7 +1407,9 @@ TEST_F(CallViewsTest, ACallWritesIntoItsTaskOnlyWhatTheOperatorChanged)
             QTest::keyClick(topic, Qt::Key_A, Qt::ControlModifier);
             typeInto(topic, QStringLiteral("Discount"));
         }
-        m_driver.answers = {mbYes}; // the call is active: ended first
+        // the call is active: ended first; notes typed over notes changed
+        // meanwhile: written over them
+        m_driver.answers = c.typed ? QList<TMsgDlgBtn>{mbYes, mbYes} : QList<TMsgDlgBtn>{mbYes};
         QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
         ++registered;
         ASSERT_TRUE(waitFor([&] { return editor.shown == registered && tab.isNull(); }, 15000))
@@ -2062,6 +2064,49 @@ protected:
                 return qobject_cast<QToolButton*>(bar->widgetForAction(action));
         return nullptr;
     }
+    // Task 70, "Call Ivan back" with Ivan Smith, today at 10:00, notes "old".
+    QDateTime addTaskForIvan()
+    {
+        addTaskDictionaries();
+        const QDateTime start(QDate::currentDate(), QTime(10, 0));
+        QSqlQuery sql(m_db.connection().database());
+        sql.prepare(QStringLiteral("INSERT INTO cm_Task (id, Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, "
+                                   "EndDateTime, Description, isTask, isAppointment, Priority_id) "
+                                   "VALUES (70, 'Call Ivan back', 31, 32, ?, ?, ?, 'old', 1, 0, 35)"));
+        sql.addBindValue(adminId());
+        sql.addBindValue(start);
+        sql.addBindValue(start.addSecs(3600));
+        EXPECT_TRUE(sql.exec()) << sql.lastError().text().toStdString();
+        EXPECT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_ContactInTask (Task_id, Contact_id) VALUES (70, 60)")));
+        return start;
+    }
+    // Task 70 chosen in the Tasks section, then Dial on the call-centre bar:
+    // the dial panel for the task's participant.
+    TfmCallCenterDial* openDialForTask(const QDateTime& start)
+    {
+        TSectionRequest request;
+        request.id = 70;
+        request.contactId = adminId();
+        request.periodStart = start;
+        request.periodEnd = start.addSecs(3600);
+        EXPECT_TRUE(frmMain->OpenSection(QStringLiteral("bTask"), request));
+        const auto& current = CallRegistrationServices().CurrentTaskID;
+        EXPECT_TRUE(waitFor([&] { return current && current() == 70; }));
+        QTest::mouseClick(barButton(QStringLiteral("ccDial")), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial != nullptr; }));
+        if (fmCallCenterDial) {
+            EXPECT_EQ(fmCallCenterDial->GetPhone(), QStringLiteral("74951234567"));
+        }
+        return fmCallCenterDial;
+    }
+    // The handset lifted on the workstation's line: its call, once the dial
+    // panel has it.
+    int liftTheHandset(SimulatorProcess& server)
+    {
+        const int call = server.commandValue(QStringLiteral("handset 101"));
+        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial && fmCallCenterDial->CallID() == call; }));
+        return call;
+    }
     // The last box said the wait was cancelled.
     void expectCancelledSaid()
     {
@@ -2434,6 +2479,315 @@ TEST_F(SilentCallCentreTest, ATasksDialEndsWithItsCall)
         EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("WriteLog(LogTaskCreated, %1, 70)").arg(call)));
     }
     server.kill(); // the requests it holds would keep it until their stall ends
+}
+
+
+// What the operator dials from the panel goes with that dial alone,
+// however it ends: a dial the server drops without a word, a panel another
+// call takes over, the handset lifted for a call of its own. A call made
+// next on the phone is nobody's, and a dial on the handset's call is not
+// the task's. Through the Tasks section, the call-centre bar's Dial, the
+// dial panel and the call's tab.
+TEST_F(SilentCallCentreTest, ADialsTaskAndContactEndWithItsCall)
+{
+    const QDateTime start = addTaskForIvan();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+    QMultiHash<int, int> handled; // the events of each call the program has handled
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) { handled.insert(call, type); });
+
+    // the task's dial clicked; the server takes it in and never acts on it
+    const auto dialDropped = [&](TfmCallCenterDial* dial) {
+        ASSERT_EQ(server.command(QStringLiteral("ignore Dial")), QStringList{"ok"});
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"74951234567\", 70)")))
+            << server.journal().join(u'\n').toStdString();
+    };
+    // a number dialled on the phone itself, on that call (0: a new one); the
+    // call once the program was told it is dialling
+    const auto dialOnThePhone = [&](int call, const char* number) {
+        p->Line()->Dial(call, number, -1);
+        int dialled = call;
+        EXPECT_TRUE(waitFor([&] {
+            if (call == 0)
+                dialled = fmCallCenterDial ? fmCallCenterDial->CallID() : 0;
+            return dialled > 0 && handled.contains(dialled, CallCenter::OutgoingCall);
+        }));
+        return dialled;
+    };
+    struct Case
+    {
+        const char* name;
+        // what the operator does with the task's panel; the call he then
+        // connects, and the contact it is for (0: nobody)
+        std::function<std::pair<int, int>(TfmCallCenterDial*)> act;
+    };
+    const Case cases[] = {
+        {"the dial dropped, then the handset lifted and a number dialled on it",
+         [&](TfmCallCenterDial* dial) {
+             dialDropped(dial);
+             const int call = liftTheHandset(server);
+             return std::pair(dialOnThePhone(call, "5550001"), 0);
+         }},
+        {"the dial dropped, an incoming call took the panel, then a number dialled on the phone",
+         [&](TfmCallCenterDial* dial) {
+             dialDropped(dial);
+             const int incoming = server.commandValue(QStringLiteral("incoming 101 5559999"));
+             EXPECT_TRUE(waitFor([&] { return frameOf(p, incoming) != nullptr && fmCallCenterDial == nullptr; }));
+             server.command(QStringLiteral("finish %1").arg(incoming));
+             QPointer<TfmCallDetails> tab = frameOf(p, incoming);
+             EXPECT_TRUE(waitFor([&] { return handled.contains(incoming, CallCenter::CallFinished); }));
+             if (tab)
+                 QTest::mouseClick(tab->btnComplete, Qt::LeftButton);
+             EXPECT_TRUE(waitFor([&] { return tab.isNull(); }));
+             return std::pair(dialOnThePhone(0, "5550002"), 0);
+         }},
+        {"the handset lifted before the task's dial",
+         [&](TfmCallCenterDial* dial) {
+             const int call = liftTheHandset(server);
+             EXPECT_EQ(fmCallCenterDial, dial);
+             QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+             EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(%1, \"74951234567\", -1)").arg(call)))
+                 << "not the task's call: " << server.journal().join(u'\n').toStdString();
+             EXPECT_TRUE(waitFor([&] { return handled.contains(call, CallCenter::OutgoingCall); }));
+             return std::pair(call, 60); // the contact he dialled from the panel
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfmCallCenterDial* dial = openDialForTask(start);
+        ASSERT_NE(dial, nullptr);
+        const auto [call, contact] = c.act(dial);
+        if (HasFatalFailure())
+            break;
+        ASSERT_GT(call, 0);
+        ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        TfmCallDetails* tab = frameOf(p, call);
+        showTab(tab);
+        EXPECT_EQ(std::max(tab->GetDetails().ContactID, 0), contact);
+        EXPECT_TRUE(tab->edtSubject->text().isEmpty()) << "not the task's name";
+        // registered: into a task of its own
+        const QString subject = QStringLiteral("Call %1").arg(call);
+        clickAndType(tab->edtSubject, subject);
+        const int shown = editor.shown;
+        m_driver.answers = {mbYes}; // the call is active: ended
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return editor.shown == shown + 1 && frameOf(p, call) == nullptr; }, 15000))
+            << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = '%1' AND id <> 70").arg(subject)), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE id = 70 AND Name = 'Call Ivan back' "
+                                       "AND Description = 'old'")),
+                  1);
+    }
+    FreeCallProcessor();
+}
+
+// Notes typed into a call's tab over the notes of its task that another
+// user changed meanwhile are written only as the operator decides, asked as
+// any edit dialog asks: Yes writes his over theirs, No shows theirs and
+// drops his, Cancel goes back to the tab with his notes and the call as
+// they were.
+TEST_F(SilentCallCentreTest, NotesTypedOverATaskChangedMeanwhileAreWrittenOnlyAsTheOperatorSays)
+{
+    const QDateTime start = addTaskForIvan();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+    const auto notesOf = [&] {
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT Description FROM cm_Task WHERE id = 70")) && q.next());
+        QTextDocument notes;
+        RtfReader::read(q.value(0).toString().toUtf8(), notes);
+        return notes.toPlainText();
+    };
+    const QString question = TranslateText(QStringLiteral("msgRecordChangedMeanwhile"), tr("msgSomeoneElse"));
+
+    struct Case
+    {
+        const char* name;
+        TMsgDlgBtn answer;
+        const char* written; // the task's notes once the call is registered
+    };
+    for (const Case& c : {Case{"Yes", mbYes, "old, agreed"}, Case{"No", mbNo, "Changed elsewhere"},
+                          Case{"Cancel", mbCancel, "old, agreed"}}) {
+        SCOPED_TRACE(c.name);
+        QSqlQuery other(m_db.connection().database());
+        ASSERT_TRUE(other.exec(QStringLiteral("UPDATE cm_Task SET Description = 'old' WHERE id = 70")));
+        TfmCallCenterDial* dial = openDialForTask(start);
+        ASSERT_NE(dial, nullptr);
+        server.command(QStringLiteral("clear"));
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"74951234567\", 70)")));
+        int call = 0;
+        ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+        ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        QPointer<TfmCallDetails> tab = frameOf(p, call);
+        showTab(tab);
+        ASSERT_EQ(tab->edtContent->toPlainText(), QStringLiteral("old"));
+
+        // another user writes the task's notes; the operator types his
+        ASSERT_TRUE(other.exec(QStringLiteral("UPDATE cm_Task SET Description = 'Changed elsewhere' WHERE id = 70")));
+        clickAndType(tab->edtContent, QStringLiteral(", agreed"));
+        const int shown = editor.shown;
+        m_driver.messages.clear();
+        m_driver.answers = {mbYes, c.answer}; // the call is active: ended; then the notes
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return m_driver.messages.size() >= 2; })) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(m_driver.messages.at(1).toStdString(), question.toStdString());
+        if (c.answer != mbYes) {
+            ASSERT_TRUE(waitFor([&] { return m_driver.answers.isEmpty() && QApplication::activeModalWidget() == nullptr; }));
+            ASSERT_FALSE(tab.isNull()) << "back in the tab";
+            EXPECT_EQ(editor.shown, shown) << "nothing registered";
+            EXPECT_EQ(notesOf(), QStringLiteral("Changed elsewhere"));
+            EXPECT_TRUE(p->Line()->GetCallIsActive(call)) << "the call goes on";
+            EXPECT_EQ(tab->edtContent->toPlainText(),
+                      c.answer == mbNo ? QStringLiteral("Changed elsewhere") : QStringLiteral("old, agreed"));
+            // completed again: the call ended, and the notes he went back
+            // to asked about once more
+            m_driver.answers = c.answer == mbNo ? QList<TMsgDlgBtn>{mbYes} : QList<TMsgDlgBtn>{mbYes, mbYes};
+            QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitFor([&] { return editor.shown == shown + 1 && tab.isNull(); }, 15000))
+            << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(notesOf(), QString::fromLatin1(c.written));
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 1) << "the call went into its task";
+    }
+    server.kill();
+}
+
+
+// Notes of the call's task another user changes while the operator has
+// the task editor open to register the call: its OK asks as it asks about
+// the task's own row, and Yes writes his notes over theirs.
+TEST_F(SilentCallCentreTest, NotesChangedWhileTheTaskEditorIsOpenAreAskedAboutThere)
+{
+    const QDateTime start = addTaskForIvan();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    m_driver.onOtherModal = [](QWidget*) {};
+    // the other user writes the notes once the editor shows; OK clicked
+    EditorAnswer editor([&](TfrmEditTemplate& shown) {
+        QSqlQuery other(m_db.connection().database());
+        EXPECT_TRUE(other.exec(QStringLiteral("UPDATE cm_Task SET Description = 'Changed meanwhile' WHERE id = 70")));
+        QTest::mouseClick(shown.btnOK(), Qt::LeftButton);
+    });
+    TfmCallCenterDial* dial = openDialForTask(start);
+    ASSERT_NE(dial, nullptr);
+    QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+    ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"74951234567\", 70)")));
+    int call = 0;
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+    ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+    QPointer<TfmCallDetails> tab = frameOf(p, call);
+    showTab(tab);
+    clickAndType(tab->edtContent, QStringLiteral(", agreed"));
+    m_driver.messages.clear();
+    m_driver.answers = {mbYes, mbYes}; // the call is active: ended; his notes over theirs
+    QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return tab.isNull() && editor.shown == 1; }, 15000))
+        << m_driver.messages.join(u'\n').toStdString();
+    ASSERT_EQ(m_driver.messages.size(), 2) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(m_driver.messages.at(1).toStdString(),
+              TranslateText(QStringLiteral("msgRecordChangedMeanwhile"), tr("msgSomeoneElse")).toStdString());
+    QSqlQuery q(m_db.connection().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT Description FROM cm_Task WHERE id = 70")) && q.next());
+    QTextDocument notes;
+    RtfReader::read(q.value(0).toString().toUtf8(), notes);
+    EXPECT_EQ(notes.toPlainText(), QStringLiteral("old, agreed"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 1) << "the call went into its task";
+    server.kill();
+}
+
+
+// A contact or company the call's tab shows, deleted by another user while
+// the call goes on: the call is still registered when the operator
+// completes it, into a task without it, and he is told in plain words what
+// was gone; what he typed is not lost, and no error report.
+TEST_F(SilentCallCentreTest, ACallWhoseContactOrCompanyWasDeletedMeanwhileIsRegisteredWithoutIt)
+{
+    addTaskDictionaries();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+    QMultiHash<int, int> handled;
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) { handled.insert(call, type); });
+
+    struct Case
+    {
+        const char* name;
+        QStringList deletes; // what the other user does
+        const char* gone;    // its name on the tab
+        int contact, company; // what the task is linked to
+    };
+    const Case cases[] = {
+        {"the contact",
+         {"DELETE FROM cm_ContactPhone WHERE Contact_id = 60", "DELETE FROM cm_Contact WHERE id = 60"},
+         "Ivan Smith", 0, 50},
+        {"the company",
+         {"UPDATE cm_Contact SET Company_id = NULL WHERE Company_id = 51", "DELETE FROM cm_CompanyPhone WHERE Company_id = 51",
+          "DELETE FROM cm_Company WHERE id = 51"},
+         "Beta", 63, 0},
+    };
+    const int dialled[] = {60, 63};
+    for (int i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        // the contact dialled from the panel; his call answered
+        p->ShowDialFrame(0, TDialSubjectType::dsContact, dialled[i], QString(), -1);
+        TfmCallCenterDial* dial = fmCallCenterDial;
+        ASSERT_NE(dial, nullptr);
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        int call = 0;
+        ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+        ASSERT_TRUE(waitFor([&] { return handled.contains(call, CallCenter::OutgoingCall); }));
+        ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        QPointer<TfmCallDetails> tab = frameOf(p, call);
+        showTab(tab);
+        ASSERT_EQ(tab->ContactID(), dialled[i]);
+        ASSERT_GT(tab->CompanyID(), 0);
+
+        QSqlQuery other(m_db.connection().database());
+        for (const QString& statement : c.deletes)
+            ASSERT_TRUE(other.exec(statement)) << other.lastError().text().toStdString();
+        const QString subject = QStringLiteral("Without %1").arg(QString::fromLatin1(c.gone));
+        clickAndType(tab->edtSubject, subject);
+        m_driver.messages.clear();
+        m_driver.answers = {mbYes}; // the call is active: ended
+        const int shown = editor.shown;
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return tab.isNull() && editor.shown == shown + 1; }, 15000))
+            << m_driver.messages.join(u'\n').toStdString();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_EQ(m_driver.reports, 0);
+        EXPECT_TRUE(m_driver.messages.contains(TranslateText(QStringLiteral("msgCallSubjectDeletedMeanwhile"),
+                                                             QString::fromLatin1(c.gone))
+                                               + u'\n' + tr("msgCallRegistered")))
+            << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = '%1'").arg(subject)), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT coalesce(max(Company_id), 0) FROM cm_Task WHERE Name = '%1'").arg(subject)),
+                  c.company);
+        EXPECT_EQ(count(QStringLiteral("SELECT coalesce(max(Contact_id), 0) FROM cm_ContactInTask "
+                                       "WHERE Task_id = (SELECT id FROM cm_Task WHERE Name = '%1')")
+                            .arg(subject)),
+                  c.contact);
+    }
+    FreeCallProcessor();
 }
 
 

@@ -134,6 +134,12 @@ void CallCenterSimulator::setStallMs(int ms, const QString& operation)
         m_server->setStallMs(ms, operation);
 }
 
+void CallCenterSimulator::ignoreNext(const QString& operation)
+{
+    if (m_server)
+        m_server->ignoreNext(operation);
+}
+
 PortableServer::Servant_var<SimLine> CallCenterSimulator::line(CORBA::Long deviceId) const
 {
     PortableServer::Servant_var<SimLine> result;

@@ -58,6 +58,8 @@ public:
     // Every request (of that operation only, when one is named) is held this
     // long before it is carried out.
     void setStallMs(int ms, const QString& operation = QString());
+    // The next request of that operation is taken in and never carried out.
+    void ignoreNext(const QString& operation);
 
     // The call generator. Returns the new call's id, or 0 for a line that is
     // not there; the others return false for a call that is not there or not

@@ -119,6 +119,12 @@ QStringList SimCommandRunner::execute(const QString& line)
         sim.setStallMs(*ms, words.value(2));
         return ok();
     }
+    if (command == QLatin1String("ignore")) {
+        if (words.size() != 2 || words[1] != QLatin1String("Dial"))
+            return error(QStringLiteral("usage: ignore Dial"));
+        sim.ignoreNext(words[1]);
+        return ok();
+    }
     if (command == QLatin1String("journal")) {
         QStringList out;
         for (const QString& entry : sim.journal().lines())

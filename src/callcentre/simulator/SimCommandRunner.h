@@ -20,6 +20,7 @@ class CallCenterSimulator;
 //   error <object> <text...>          e.g. error Line#101 No dial tone
 //   burst <device> <count>            CallState events from a thread of their own
 //   stall <ms> [operation]            hold every request (of that operation) that long
+//   ignore Dial                       take the next dial in and never carry it out
 //   journal                           "J <line>" per request, then ok <count>
 //   requests                          ok <count>     requests received since the start
 //   clear                             empties the journal

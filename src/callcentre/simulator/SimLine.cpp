@@ -379,6 +379,8 @@ void SimLine::SetLineEventsListener(LineEvents_ptr listener)
 void SimLine::Dial(CORBA::Long callId, const char* number, CORBA::Long taskId)
 {
     enter("Dial", {SimServer::number(callId), SimServer::text(number), SimServer::number(taskId)});
+    if (m_server.takeIgnored("Dial"))
+        return;
     dial(callId, fromCorbaString(number), taskId);
 }
 

@@ -46,6 +46,18 @@ void SimServer::setStallMs(int ms, const QString& operation)
     m_stallMs = ms;
 }
 
+void SimServer::ignoreNext(const QString& operation)
+{
+    std::lock_guard lock(m_stallMutex);
+    m_ignored.append(operation);
+}
+
+bool SimServer::takeIgnored(const char* operation)
+{
+    std::lock_guard lock(m_stallMutex);
+    return m_ignored.removeOne(QLatin1String(operation));
+}
+
 bool SimServer::callBack(const QString& what, const std::function<void()>& call)
 {
     try {

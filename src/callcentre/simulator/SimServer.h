@@ -54,6 +54,11 @@ public:
     void enter(const QString& object, const char* operation, const QStringList& args = {});
     // Holds the requests of that operation only, every request when empty.
     void setStallMs(int ms, const QString& operation = QString());
+    // The next request of that operation is journalled and never carried
+    // out: no call, no event (a server that drops a dial without a word).
+    void ignoreNext(const QString& operation);
+    // Whether this request of the operation is the one to ignore (once).
+    bool takeIgnored(const char* operation);
     // How many requests arrived since the server started (the journal keeps
     // only the latest lines).
     qint64 requests() const { return m_requests; }
@@ -107,6 +112,7 @@ private:
     std::atomic<int> m_stallMs{0};
     std::mutex m_stallMutex;
     QString m_stallOperation; // guarded by m_stallMutex; empty: every operation
+    QStringList m_ignored;     // guarded by m_stallMutex
     // Owned through the servants' reference counts (one reference each).
     SimEnvironment* m_environment = nullptr;
     SimDatabase* m_database = nullptr;
