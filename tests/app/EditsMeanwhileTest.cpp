@@ -536,6 +536,15 @@ TEST_P(EditsMeanwhile, ADetailOrDictionaryRowDeletedBeforeItsDialogOpensIsSaidGo
              .arg(m_adminId));
     exec(QStringLiteral("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) "
                         "values (1, 'CompanyName', 'Company name', 0, 'cm_Company.Name #SIGNVALUE#')"));
+    // the product's package and analogue, of a second product
+    exec(QStringLiteral("insert into cm_Product (Name, Price) values ('Bellows', 30)"));
+    exec(QStringLiteral("insert into cm_admProductRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                        "select id, %1, 1, 1 from cm_Product where Name = 'Bellows'")
+             .arg(m_adminId));
+    exec(QStringLiteral("insert into cm_ProductIntegration (Product_id, EnteringProduct_id, Quantity) "
+                        "select a.id, b.id, 2 from cm_Product a, cm_Product b where a.id <> b.id"));
+    exec(QStringLiteral("insert into cm_ProductAnalogue (Product_id, AnalogueProduct_id, Reversable) "
+                        "select a.id, b.id, 1 from cm_Product a, cm_Product b where a.Name = 'Bellows' and b.id <> a.id"));
     ModalDriver driver(logIn);
     driver.answerShownAgain = true;
     const QString gone = TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile"));
@@ -658,8 +667,9 @@ TEST_P(EditsMeanwhile, ADetailOrDictionaryRowDeletedBeforeItsDialogOpensIsSaidGo
               << std::endl;
     // the rows the detail pages and the dictionaries were given
     for (const char* table : {"cm_CompanyPhone", "cm_ContactDate", "cm_ContactInSale", "cm_SaleStageInSale",
-                              "cm_ProductInSale", "cm_ContactInTask", "cm_ProductPrice", "cm_MailAccount", "cm_MailRule",
-                              "cm_MailMessageTemplate", "cm_SectionFilter"})
+                              "cm_ProductInSale", "cm_ContactInTask", "cm_ProductPrice", "cm_ProductIntegration",
+                              "cm_ProductAnalogue", "cm_MailAccount", "cm_MailRule", "cm_MailMessageTemplate",
+                              "cm_SectionFilter"})
         EXPECT_FALSE(walked.filter(QLatin1String(table), Qt::CaseInsensitive).isEmpty())
             << table << " in " << walked.join(u' ').toStdString();
     EXPECT_GE(walked.size(), 20) << walked.join(u' ').toStdString();
