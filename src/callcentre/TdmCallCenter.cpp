@@ -1,5 +1,6 @@
 #include "callcentre/TdmCallCenter.h"
 
+#include "core/DataChain.h"
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "platform/data/AutoEdit.h"
@@ -102,6 +103,7 @@ void TdmCallCenter::setUpKind(int Kind, SqlQuery*& query, ClientDataSet*& data)
     data = new ClientDataSet(this);
     data->setObjectName(Kind == Contact ? QStringLiteral("cdContactPhone") : QStringLiteral("cdCompanyPhone"));
     data->setProvider(query);
+    NoteWrittenTable(*data, table);
     data->setBeforePost([table](DataSet& d) {
         Field& optimized = d.fieldByName(QStringLiteral("OptimizedPhone"));
         optimized.setValue(GetOptimizedPhone(d.fieldByName(QStringLiteral("Phone")).asString()));

@@ -48,6 +48,9 @@ void SetChainBeforeOpen(const DataChain& chain, std::function<void(SqlQuery& pro
 
 namespace {
 
+// the dataset's property that holds the table its rows are stored in
+constexpr const char* kWrittenTableProperty = "writtenTable";
+
 struct WrittenEntry
 {
     QString name;
@@ -114,11 +117,22 @@ QList<TRequiredColumn> RequiredWriterColumns()
     return requiredColumns();
 }
 
+void NoteWrittenTable(DataSet& data, const QString& Table)
+{
+    data.setProperty(kWrittenTableProperty, Table);
+}
+
+QString WrittenTable(const DataSet& data)
+{
+    return data.property(kWrittenTableProperty).toString();
+}
+
 void WireRecordWriter(ClientDataSet& data, const QString& Table, const QStringList& Written,
                       const QString& DeleteKey, const WriterHooks& hooks)
 {
     MarkWrittenFields(data, Written);
     noteRequiredColumns(Table, Written);
+    NoteWrittenTable(data, Table);
     data.setAfterOpen([Written](DataSet& d) { MarkWrittenFields(d, Written); });
     data.setBeforePost([Table, hooks](DataSet& d) {
         if (hooks.BeforeSave)

@@ -63,6 +63,12 @@ struct WriterHooks
 void WireRecordWriter(ClientDataSet& data, const QString& Table, const QStringList& Written,
                       const QString& DeleteKey, const WriterHooks& hooks = {});
 
+// The table a dataset's rows are stored in, noted where its writer is wired
+// (WireRecordWriter notes it): a dialog opened on a row of the list first
+// makes sure the row is still there. Empty when none was noted.
+void NoteWrittenTable(DataSet& data, const QString& Table);
+QString WrittenTable(const DataSet& data);
+
 // A column a record writer requires ("Country_id!" of cm_City).
 struct TRequiredColumn
 {

@@ -4,7 +4,9 @@
 
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebStyleLabel.h"
+#include "core/DataChain.h"
 #include "core/DataHelpers.h"
+#include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
@@ -308,12 +310,36 @@ void DropUnstoredRows(DataSet& list) noexcept
     }
 }
 
+bool ListedRecordStillStored(const QString& Table, qint64 Id, const std::function<void()>& ReadAgain)
+{
+    if (Table.isEmpty() || Id <= 0 || !dmConnection)
+        return true;
+    return RowsStillStored(dmConnection->ADOConnection(), Table, {Id},
+                           TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile")), [&] {
+                               if (ReadAgain)
+                                   ReadAgain();
+                               if (dmModify)
+                                   dmModify->RecordGone(Table, Id);
+                           });
+}
+
+bool ListedRowStillStored(DataSet& List)
+{
+    return List.state() != DataSet::State::Browse
+           || ListedRecordStillStored(WrittenTable(List), currentId(List).toLongLong(), [&List] { List.refresh(); });
+}
+
 bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* GridOrTree,
                       const EditNotify& Notify, bool ReadOnly)
 {
     DataSet* data = GridOrTree ? GridOrTree->dataSet() : nullptr;
     if (!data)
         return false;
+    if (!ListedRowStillStored(*data)) {
+        if (Notify)
+            Notify();
+        return false;
+    }
     // from the edit to the cancel: nothing behind the dialog moves its row
     const DialogInProgress pending(EditForm);
     const auto finish = [&] {

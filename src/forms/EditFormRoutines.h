@@ -28,8 +28,22 @@ class TfrmEditTemplate;
 
 using EditNotify = std::function<void()>;
 
+// Whether the record Id of Table, which a list shows as it read it, is still
+// stored. A dialog opened on a record another user deleted since would take
+// the user's typing for nothing: when it is gone the user is told
+// ("msgListedRecordDeletedMeanwhile") before any dialog opens, ReadAgain (may
+// be empty) reads the list it was chosen in again, and the windows that list
+// or count it hear of it (TdmModify::recordGone). True without a table or id.
+bool ListedRecordStillStored(const QString& Table, qint64 Id, const std::function<void()>& ReadAgain);
+// The same for the current row of a list whose table is noted
+// (NoteWrittenTable), which is read again when the row is gone. True for a
+// row being edited or inserted, or without a row or table.
+bool ListedRowStillStored(DataSet& List);
+
 // Edits the current row of the grid's dataset in EditForm; true when the row
-// was confirmed with OK and written. Cancel leaves the row as it was.
+// was confirmed with OK and written. Cancel leaves the row as it was. A row of
+// a list whose table is noted (NoteWrittenTable) that another user deleted
+// since the list was read opens no dialog: ListedRecordStillStored says so.
 bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* GridOrTree,
                       const EditNotify& Notify, bool ReadOnly);
 // Inserts a copy of the current row and edits it; true when the copy was

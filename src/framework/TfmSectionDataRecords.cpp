@@ -15,6 +15,7 @@
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
+#include "forms/EditFormRoutines.h"
 #include "framework/FormatText.h"
 #include "framework/TfrmSectionEditItemTemplate.h"
 #include "controls/ControlTypes.h"
@@ -237,7 +238,8 @@ void TfmSectionData::EditRecord()
     if (!CanEdit())
         return;
     qint64 id = GetCurrentId();
-    if (!ShowEditForm(kModeEdit, !CanDelete(), id))
+    // the section's list hears of a record gone and reads itself again
+    if (!ListedRecordStillStored(GetSectionInfo().TableName, id, {}) || !ShowEditForm(kModeEdit, !CanDelete(), id))
         return;
     markChanged(*m_cdData);
     RefreshCurrentRecord();

@@ -155,7 +155,10 @@ void TdictEmailRules::AddRecord()
 void TdictEmailRules::EditRecord()
 {
     UpdateButtons();
-    if (!CheckCanWrite() || !rulesEditor() || !btnEdit()->isEnabled())
+    // the rule the user chose, not the one the list stands on once read
+    // again without it
+    if (!CheckCanWrite() || !rulesEditor() || !btnEdit()->isEnabled()
+        || (MainDataSet() && !ListedRowStillStored(*MainDataSet())))
         return;
     InitParamControls();
     EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, false);

@@ -1,5 +1,6 @@
 #include "mail/TdmEmail.h"
 
+#include "core/DataChain.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
@@ -263,6 +264,7 @@ void TdmEmail::wire()
                         "IsFiltered"});
     });
     cdMailGroup.setBeforePost([this](DataSet& d) { cdMailGroupBeforePost(d); });
+    NoteWrittenTable(cdMailGroup, QStringLiteral("cm_MailGroup"));
     cdMailGroup.setBeforeDelete([this](DataSet& d) { cdMailGroupBeforeDelete(d); });
 
     cdMailList.setObjectName(QStringLiteral("cdMailList"));
@@ -271,6 +273,7 @@ void TdmEmail::wire()
         d.fieldByName(QStringLiteral("Recipients")).setSize(250);
     });
     cdMailList.setBeforePost([this](DataSet& d) { cdMailListBeforePost(d); });
+    NoteWrittenTable(cdMailList, QStringLiteral("cm_MailMessage"));
     cdMailList.setBeforeDelete([this](DataSet& d) { cdMailListBeforeDelete(d); });
 
     cdSingleMessage.setObjectName(QStringLiteral("cdSingleMessage"));
@@ -283,6 +286,7 @@ void TdmEmail::wire()
     cdRecipients.setObjectName(QStringLiteral("cdRecipients"));
     cdRecipients.setAfterOpen([](DataSet& d) { markWritten(d, {"mailmessage_id", "recipttype", "emailaddress"}); });
     cdRecipients.setBeforePost([](DataSet& d) { dmModify->SaveRecord(QStringLiteral("cm_MailMessageRecipient"), d); });
+    NoteWrittenTable(cdRecipients, QStringLiteral("cm_MailMessageRecipient"));
 
     const auto partsOpened = [](DataSet& d) {
         markAllWrittenExcept(d, {});
@@ -314,6 +318,7 @@ void TdmEmail::wire()
             applyOptions();
     });
     cdAccount.setBeforePost([this](DataSet& d) { cdAccountBeforePost(d); });
+    NoteWrittenTable(cdAccount, QStringLiteral("cm_MailAccount"));
     cdAccount.setBeforeDelete([this](DataSet& d) { cdAccountBeforeDelete(d); });
     cdAccount.setAfterDelete([this](DataSet& d) { cdAccountAfterDelete(d); });
     cdAccount.setAfterPost([this](DataSet& d) { cdAccountAfterPost(d); });
@@ -322,6 +327,7 @@ void TdmEmail::wire()
         cd.setObjectName(QLatin1String(name));
         cd.setAfterOpen([](DataSet& d) { markWritten(d, {"Subj_id", "Message_id"}); });
         cd.setBeforePost([table](DataSet& d) { dmModify->SaveRecord(table, d); });
+        NoteWrittenTable(cd, table);
         cd.setBeforeDelete([table, error](DataSet& d) { dmModify->DeleteRecord(table, d, TranslateText(error)); });
     };
     links(cdContactInMessage, "cdContactInMessage", QStringLiteral("cm_ContactInMessage"),
@@ -339,6 +345,7 @@ void TdmEmail::wire()
     cdMailTemplate.setAfterOpen([](DataSet& d) { markAllWrittenExcept(d, {"OwnerName"}); });
     cdMailTemplate.setAfterInsert([this](DataSet& d) { cdMailTemplateAfterInsert(d); });
     cdMailTemplate.setBeforePost([this](DataSet& d) { cdMailTemplateBeforePost(d); });
+    NoteWrittenTable(cdMailTemplate, QStringLiteral("cm_MailMessageTemplate"));
     cdMailTemplate.setBeforeDelete([this](DataSet& d) {
         checkTemplateRights(d);
         dmModify->DeleteRecord(QStringLiteral("cm_MailMessageTemplate"), d,
@@ -347,6 +354,7 @@ void TdmEmail::wire()
 
     cdMailTemplateGroup.setObjectName(QStringLiteral("cdMailTemplateGroup"));
     cdMailTemplateGroup.setAfterOpen([](DataSet& d) { markAllWrittenExcept(d, {}); });
+    NoteWrittenTable(cdMailTemplateGroup, QStringLiteral("cm_MailMessageTemplateGroup"));
     cdMailTemplateGroup.setBeforePost([](DataSet& d) {
         d.fieldByName(QStringLiteral("IsRoot")).setValue(0);
         dmModify->SaveRecord(QStringLiteral("cm_MailMessageTemplateGroup"), d);
@@ -360,12 +368,14 @@ void TdmEmail::wire()
     cdMailRules.setBeforeOpen([this](DataSet&) { bindUser(qrMailRules, "ContID"); });
     cdMailRules.setAfterOpen([](DataSet& d) { markAllWrittenExcept(d, {"GroupName", "TemplateName", "AccountName"}); });
     cdMailRules.setBeforePost([this](DataSet& d) { cdMailRulesBeforePost(d); });
+    NoteWrittenTable(cdMailRules, QStringLiteral("cm_MailRule"));
     cdMailRules.setBeforeDelete([](DataSet& d) {
         dmModify->DeleteRecord(QStringLiteral("cm_MailRule"), d, TranslateText(QStringLiteral("msgMailCantDeleteMailRule")));
     });
     cdMailRuleDetails.setObjectName(QStringLiteral("cdMailRuleDetails"));
     cdMailRuleDetails.setAfterOpen([](DataSet& d) { markAllWrittenExcept(d, {}); });
     cdMailRuleDetails.setBeforePost([](DataSet& d) { dmModify->SaveRecord(QStringLiteral("cm_MailRuleDetails"), d); });
+    NoteWrittenTable(cdMailRuleDetails, QStringLiteral("cm_MailRuleDetails"));
 }
 
 QString TdmEmail::MailListSql(const QString& filterText) const

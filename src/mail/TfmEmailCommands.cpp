@@ -183,7 +183,7 @@ bool TfmEmail::CanUseTemplate(qint64 TemplateId) const
 
 void TfmEmail::EditRecord()
 {
-    if (!HasRows())
+    if (!HasRows() || !CurrentRecordStillStored())
         return;
     const bool composed = GetFieldValue(QStringLiteral("messagetype")).toInt() == MessageComposed;
     ShowMessageEditor(GetCurrentId(), 0, !composed, false, 0);
@@ -204,7 +204,7 @@ QString TfmEmail::copyRecipients(qint64 MessageId) const
 
 void TfmEmail::Reply()
 {
-    if (!HasRows())
+    if (!HasRows() || !CurrentRecordStillStored())
         return;
     const qint64 id = GetCurrentId();
     int mode = 1;
@@ -215,13 +215,13 @@ void TfmEmail::Reply()
 
 void TfmEmail::ReplyToAll()
 {
-    if (HasRows())
+    if (HasRows() && CurrentRecordStillStored())
         ShowMessageEditor(GetCurrentId(), 0, false, false, 2);
 }
 
 void TfmEmail::Forward()
 {
-    if (HasRows())
+    if (HasRows() && CurrentRecordStillStored())
         ShowMessageEditor(GetCurrentId(), 0, false, false, 3);
 }
 

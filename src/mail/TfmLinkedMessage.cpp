@@ -4,6 +4,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/services/IMainWindow.h"
 #include "core/sql/TSQLRightsCondition.h"
+#include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "framework/templates/DetailPageRegistry.h"
 #include "mail/MailImages.h"
@@ -60,8 +61,15 @@ TRecordListPage::Description description(TfmLinkedMessage& Page)
                  column("messagesubject", "Messagesubject", 260)};
     d.Statement = [&Page](qint64 id) { return TfmLinkedMessage::Statement(Page.LinkTable(), id, CurrentUserID); };
     d.Paint = [](const CustomGrid& grid, GridCellStyle& cell) { GetGridRowColor(grid, cell, cell.background); };
+    // a message deleted since the list was read opens no composer: the user
+    // is told, and the list is read again
     d.GoTos = {TRecordListPage::GoTo::ById(kShowMessage, "Show message...", "id",
-                                           [](qint64 id) { ShowMessageEditor(id, 0, true, false, 0); }),
+                                           [&Page](qint64 id) {
+                                               if (ListedRecordStillStored(QStringLiteral("cm_MailMessage"), id, [&Page] {
+                                                       Page.ShowRecord(false, Page.RecordId());
+                                                   }))
+                                                   ShowMessageEditor(id, 0, true, false, 0);
+                                           }),
                TRecordListPage::GoTo::ById(kGoToMessage, "Go to message...", "id", [](qint64 id) {
                    const TSectionButtonInfo* email = FindSectionButtonByCode(SectionCode::Email);
                    TSectionRequest request;

@@ -3,6 +3,7 @@
 #include "controls/DrawnIcons.h"
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
+#include "core/MessageDlg.h"
 #include "framework/templates/TMessageStrip.h"
 #include "notes/NoteRoutines.h"
 #include "notes/NotesList.h"
@@ -124,8 +125,18 @@ void TfmNotes::AddRecord()
 
 void TfmNotes::EditRecord()
 {
-    if (const int id = currentId(); id > 0)
-        ShowNote(id);
+    const int id = currentId();
+    if (id <= 0)
+        return;
+    // the list shows the notes as it read them: a note deleted since (in the
+    // notes program, or by another window of this one) opens nothing, which
+    // the user is told, with the list as the notes program keeps it now
+    LoadNotes();
+    if (m_notes->lookup(QStringLiteral("id"), QVariant(qint64(id)), QStringLiteral("id")).isNull()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgNoteDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0, mbOK);
+        return;
+    }
+    ShowNote(id);
 }
 
 void TfmNotes::DeleteRecord()

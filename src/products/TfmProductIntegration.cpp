@@ -9,6 +9,7 @@
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "core/sql/TSQLEngine.h"
+#include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "framework/SqlGridAdapter.h"
 #include "framework/templates/SectionTemplateTools.h"
@@ -488,6 +489,8 @@ void TfmProductIntegration::EditItem()
     if (!CanEdit())
         return;
     qint64 id = GetCurrentId();
+    if (!ListedRecordStillStored(kTable, id, [this] { Refresh(); }))
+        return;
     if (ShowEditForm(1, id))
         Refresh();
 }

@@ -10,6 +10,7 @@
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "core/sql/TSQLEngine.h"
+#include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "forms/IScriptCaller.h"
 #include "framework/SqlGridAdapter.h"
@@ -550,7 +551,8 @@ void TfmProductsIn::EditProduct()
     if (!CanEdit())
         return;
     qint64 id = GetCurrentId();
-    if (!ShowEditForm(TfrmProductsInEdit::emEdit, false, id, -1, -1))
+    if (!ListedRecordStillStored(GetSectionInfo().TableName, id, [this] { Refresh(); })
+        || !ShowEditForm(TfrmProductsInEdit::emEdit, false, id, -1, -1))
         return;
     Refresh();
     RunScriptEvent(QStringLiteral("OnLinkProduct"), {m_subjectId, 0});

@@ -1,5 +1,6 @@
 #include "reports/TdmReport.h"
 
+#include "core/DataChain.h"
 #include "core/TdmModify.h"
 #include "reports/TfmReportPreview.h"
 #include "platform/data/Field.h"
@@ -48,6 +49,7 @@ TdmReport::TdmReport(Connection& connection, QWidget* previewParent, QObject* pa
     cdReportGroup.setAfterOpen([](DataSet& d) { markWritten(d, {"Name", "parent_id", "Description", "isroot"}); });
     cdReportGroup.setAfterInsert([this](DataSet& d) { cdReportGroupAfterInsert(d); });
     cdReportGroup.setBeforePost([this](DataSet& d) { cdReportGroupBeforePost(d); });
+    NoteWrittenTable(cdReportGroup, QStringLiteral("cm_ReportGroup"));
     cdReportGroup.setBeforeDelete([this](DataSet& d) { cdReportGroupBeforeDelete(d); });
     cdReport.setAfterOpen([](DataSet& d) {
         markWritten(d, {"Name", "Code", "ReportGroup_id", "Description", "isInternal", "Chapter", "NeedFilterForm"});
@@ -59,6 +61,7 @@ TdmReport::TdmReport(Connection& connection, QWidget* previewParent, QObject* pa
         d.fieldByName(QStringLiteral("NeedFilterForm")).setValue(1);
     });
     cdReport.setBeforePost([this](DataSet& d) { cdReportBeforePost(d); });
+    NoteWrittenTable(cdReport, QStringLiteral("cm_Report"));
     cdReport.setBeforeDelete([this](DataSet& d) { cdReportBeforeDelete(d); });
 
     mdFilters.setObjectName(QStringLiteral("mdFilters"));

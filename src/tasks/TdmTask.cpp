@@ -1,6 +1,7 @@
 #include "tasks/TdmTask.h"
 
 #include "controls/TCoolTrayIcon.h"
+#include "core/DataChain.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TDatasetsChangeTimes.h"
@@ -567,6 +568,7 @@ void TdmTask::buildTasks()
     task.setAfterInsert([this](DataSet&) { LastChangeKind = 1; });
     task.setAfterEdit([this](DataSet&) { LastChangeKind = 2; });
     task.setBeforePost([this](DataSet& d) { taskBeforePost(d); });
+    NoteWrittenTable(task, QStringLiteral("cm_Task"));
     task.setAfterPost([this](DataSet&) { emit taskWritten(); });
     task.setBeforeDelete([](DataSet& d) {
         if (dmTask)
@@ -640,6 +642,7 @@ void TdmTask::buildParticipants()
             d.fieldByName(QStringLiteral("Task_id")).setValue(task.fieldByName(QStringLiteral("ID")).value());
     });
     list.setBeforePost([this](DataSet& d) { participantBeforePost(d); });
+    NoteWrittenTable(list, QStringLiteral("cm_ContactInTask"));
     list.setBeforeDelete([](DataSet& d) {
         dmModify->DeleteRecord(QStringLiteral("cm_ContactInTask"), d,
                                TranslateText(QStringLiteral("msgDeleteContactInTask")));

@@ -11,6 +11,7 @@
 #include "controls/TWebStyleButton.h"
 #include "core/Sections.h"
 #include "forms/TfrmEditTemplate.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "framework/groups/TdictSectionFilter.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
@@ -511,6 +512,219 @@ TEST_P(EditsMeanwhile, ARecordDeletedBeforeItsDialogOpensIsSaidGoneAndNoDialogOp
                                 "bProcess", "bLibrary"})
         EXPECT_TRUE(walked.contains(QLatin1String(section))) << section << " in " << walked.join(u' ').toStdString();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// A row of a detail page or of a dictionary another user deleted after the
+// list was read, opened with the list's Edit button: the user is told it is
+// gone before a dialog opens on it, and the list shows it no longer. Every
+// detail page's edit button the sections offer and every dictionary of the
+// main menu is walked.
+TEST_P(EditsMeanwhile, ADetailOrDictionaryRowDeletedBeforeItsDialogOpensIsSaidGoneAndNoDialogOpens)
+{
+    addEditedRecords();
+    // a row of each dictionary the program opens elsewhere than from its
+    // menu: the user's mail account, rule and template, a section filter
+    exec(QStringLiteral("insert into cm_MailAccount (Contact_id, address, sendername, pop3server, pop3username, "
+                        "pop3port, smtpserver, smtpport, isdefault) values (%1, 'admin@example.org', 'Admin', "
+                        "'pop.example.org', 'admin', 110, 'smtp.example.org', 25, 1)")
+             .arg(m_adminId));
+    exec(QStringLiteral("insert into cm_MailRule (name, owner_id, isentire, isaction, isfinal, enabled, execorder) "
+                        "values ('Bills', %1, 0, 1, 0, 1, 1)")
+             .arg(m_adminId));
+    exec(QStringLiteral("insert into cm_MailMessageTemplate (Name, Subject, IsPrivate, Owner_id, Group_id) "
+                        "select 'Offer', 'Our offer', 0, %1, id from cm_MailMessageTemplateGroup where IsRoot = 1")
+             .arg(m_adminId));
+    exec(QStringLiteral("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) "
+                        "values (1, 'CompanyName', 'Company name', 0, 'cm_Company.Name #SIGNVALUE#')"));
+    // the product's package and analogue, of a second product
+    exec(QStringLiteral("insert into cm_Product (Name, Price) values ('Bellows', 30)"));
+    exec(QStringLiteral("insert into cm_admProductRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                        "select id, %1, 1, 1 from cm_Product where Name = 'Bellows'")
+             .arg(m_adminId));
+    exec(QStringLiteral("insert into cm_ProductIntegration (Product_id, EnteringProduct_id, Quantity) "
+                        "select a.id, b.id, 2 from cm_Product a, cm_Product b where a.id <> b.id"));
+    exec(QStringLiteral("insert into cm_ProductAnalogue (Product_id, AnalogueProduct_id, Reversable) "
+                        "select a.id, b.id, 1 from cm_Product a, cm_Product b where a.Name = 'Bellows' and b.id <> a.id"));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    const QString gone = TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile"));
+    const QString editCaption = TranslateText(QStringLiteral("Edit..."));
+    QSqlDatabase db = m_db.connection().database();
+    QString where;       // the page or dictionary walked
+    QStringList opened;  // the dialogs that opened on a row
+    QStringList walked;  // where a row was deleted, with its table
+    QStringList unplaced;
+    QStringList faults;
+    // the other user deletes the grid's current row, then the user clicks
+    // Edit on it
+    const auto deleteThenEdit = [&](QAbstractButton* edit, CustomGrid* grid) {
+        DataSet* data = grid ? grid->dataSet() : nullptr;
+        const StoredRow stored = data ? storedRowOf(db, *data, true) : StoredRow{};
+        if (stored.tables.size() != 1) {
+            unplaced << where + QStringLiteral(" (") + stored.tables.join(u',') + u')';
+            return;
+        }
+        const QString table = stored.tables.first();
+        QString refused;
+        // the user himself is not one another user deletes
+        if (stored.id == m_adminId && table.compare(QLatin1String("cm_Contact"), Qt::CaseInsensitive) == 0) {
+            unplaced << where + QStringLiteral(" (the user)");
+            return;
+        }
+        // with the rows that cannot be without it
+        if (!deleteElsewhere(table, stored.id, refused)) {
+            for (const auto& [referring, column] : referencesTo(table))
+                QSqlQuery(db).exec(QStringLiteral("delete from %1 where %2 = %3").arg(referring, column).arg(stored.id));
+            if (!deleteElsewhere(table, stored.id, refused)) {
+                unplaced << where + QStringLiteral(": ") + refused;
+                return;
+            }
+        }
+        const qsizetype said = driver.messages.size();
+        const qsizetype shown = opened.size();
+        QPointer<CustomGrid> list(grid);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        // a list that has no dialog to edit its rows in
+        if (driver.messages.mid(said).contains(TranslateText(QStringLiteral("msgThereIsNoEditForm")))) {
+            unplaced << where + QStringLiteral(" (no dialog)");
+            return;
+        }
+        walked << where + QStringLiteral(" (") + table + u')';
+        if (!driver.messages.mid(said).contains(gone))
+            faults << where + QStringLiteral(": said ") + driver.messages.mid(said).join(u'|');
+        if (opened.size() != shown)
+            faults << where + QStringLiteral(": opened ") + opened.mid(shown).join(u' ');
+        const auto listed = [&] {
+            const DataSet* now = list ? list->dataSet() : nullptr;
+            return now && now->isActive() && !now->lookup(QStringLiteral("id"), stored.id, QStringLiteral("id")).isNull();
+        };
+        if (!QTest::qWaitFor([&] { return !listed(); }))
+            faults << where + QStringLiteral(": still lists its row");
+    };
+    driver.onOther = [&](QWidget* window) {
+        if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
+            where = dictionary->windowTitle();
+            auto* edit = dictionary->findChild<QAbstractButton*>(QStringLiteral("btnEdit"));
+            CustomGrid* grid = nullptr;
+            for (CustomGrid* candidate : dictionary->findChildren<CustomGrid*>())
+                if (!grid && candidate->dataSet() == dictionary->MainDataSet())
+                    grid = candidate;
+            if (edit && edit->isVisible() && edit->isEnabled())
+                deleteThenEdit(edit, grid);
+        } else if (qobject_cast<TfrmEditTemplate*>(window)) {
+            opened << where + QStringLiteral(": ") + QLatin1String(window->metaObject()->className());
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        if (section)
+            clickListRow(section, QStringLiteral("Ivan Petrov"));
+        TWebPageControl* details = sectionDetails(section);
+        for (int i = 0; details && i < details->pageCount(); ++i) {
+            TWebTabSheet* page = details->page(i);
+            details->setActivePage(page);
+            for (QAbstractButton* edit : page->findChildren<QAbstractButton*>()) {
+                // named so, or captioned so (a task's participants)
+                auto* captioned = qobject_cast<TWebCaptionButton*>(edit);
+                if (!(edit->objectName().startsWith(QLatin1String("btnEdit"))
+                      || (captioned && captioned->caption() == editCaption))
+                    || !edit->isVisible() || !edit->isEnabled())
+                    continue;
+                // the list the button edits: the page's grid with rows
+                // nearest to the button
+                CustomGrid* grid = nullptr;
+                for (QWidget* around = edit->parentWidget(); !grid && around && around != details;
+                     around = around->parentWidget())
+                    for (CustomGrid* candidate : around->findChildren<CustomGrid*>())
+                        if (!grid && candidate->isVisible() && candidate->dataSet()
+                            && candidate->dataSet()->isActive() && !candidate->dataSet()->isEmpty())
+                            grid = candidate;
+                where = button + u'.' + page->objectName() + u'.' + edit->objectName();
+                deleteThenEdit(edit, grid);
+            }
+        }
+    }
+    openEveryDictionary();
+    // and those the program opens from elsewhere (a section's links, its
+    // filter panel); the values of one user dictionary open only for the
+    // dictionary their caller names
+    for (const int code : RegisteredDictionaries()) {
+        if (DictionaryWindow(code))
+            continue;
+        try {
+            BrowseDictionary(code, false);
+        } catch (const Error& e) {
+            unplaced << QString::number(code) + QStringLiteral(": ") + e.message();
+        }
+    }
+    std::cout << "walked: " << walked.join(u' ').toStdString() << "\nnot walked: " << unplaced.join(u' ').toStdString()
+              << std::endl;
+    // the rows the detail pages and the dictionaries were given
+    for (const char* table : {"cm_CompanyPhone", "cm_ContactDate", "cm_ContactInSale", "cm_SaleStageInSale",
+                              "cm_ProductInSale", "cm_ContactInTask", "cm_ProductPrice", "cm_ProductIntegration",
+                              "cm_ProductAnalogue", "cm_MailAccount", "cm_MailRule", "cm_MailMessageTemplate",
+                              "cm_SectionFilter"})
+        EXPECT_FALSE(walked.filter(QLatin1String(table), Qt::CaseInsensitive).isEmpty())
+            << table << " in " << walked.join(u' ').toStdString();
+    EXPECT_GE(walked.size(), 20) << walked.join(u' ').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// A message another user deleted after the mail list was read, opened with
+// the section's Open button: the user is told it is gone, no composer opens
+// on it, and the list shows it no longer.
+TEST_P(EditsMeanwhile, AMessageDeletedBeforeItOpensIsSaidGoneAndNoComposerOpens)
+{
+    exec(QStringLiteral("insert into cm_MailMessage (group_id, owner_id, mark, messagetype, messagesubject) "
+                        "select id, %1, 1, 462, 'Doomed' from cm_MailGroup where SysCode = 90")
+             .arg(m_adminId));
+    exec(QStringLiteral("insert into cm_admMessageRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                        "select id, %1, 1, 1 from cm_MailMessage")
+             .arg(m_adminId));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    driver.onOther = [](QWidget* window) {
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("E-mail"))->trigger();
+    QWidget* section = frmMain->CurrentSection();
+    QTreeView* folders = nullptr;
+    for (TreeList* tree : section->findChildren<TreeList*>())
+        if (tree->view()->isVisible())
+            folders = tree->view();
+    ASSERT_NE(folders, nullptr);
+    QSqlQuery inbox(m_db.connection().database());
+    ASSERT_TRUE(inbox.exec(QStringLiteral("select Name from cm_MailGroup where SysCode = 90")) && inbox.next());
+    const QModelIndex folder = cellAnywhere(*folders, inbox.value(0).toString());
+    ASSERT_TRUE(folder.isValid());
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(folder).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(section, QStringLiteral("Doomed")); }));
+
+    exec(QStringLiteral("delete from cm_admMessageRight"));
+    exec(QStringLiteral("delete from cm_MailMessage where messagesubject = 'Doomed'"));
+    const auto composers = [] {
+        int shown = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            shown += window->isVisible() && QByteArray(window->metaObject()->className()).contains("MessageEdit");
+        return shown;
+    };
+    QWidget* open = sectionEditButton(section);
+    ASSERT_TRUE(open && open->isEnabled());
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_TRUE(driver.messages.contains(TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile"))))
+        << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(composers(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clickListRow(section, QStringLiteral("Doomed")); }))
+        << "the list still shows the deleted message";
 }
 
 // The section filters a section's filter panel configures: a filter's

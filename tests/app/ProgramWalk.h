@@ -218,14 +218,16 @@ inline QList<QWidget*> reportLinks(QWidget& section, const QStringList& reports)
 // Where a window's current row is stored: of the tables that have the
 // columns the window writes and hold its row's id with the same texts and
 // numbers, those that have most of its fields (one, when the row is found).
-// None when the window writes nothing or has no row.
+// None when the window writes nothing or has no row; with `unmarked`, a
+// window that marks no field as written (it writes its row its own way) is
+// compared on the fields each table has: its id and two more at least.
 struct StoredRow
 {
     QStringList tables;
     qint64 id = 0;
 };
 
-inline StoredRow storedRowOf(QSqlDatabase db, const DataSet& data)
+inline StoredRow storedRowOf(QSqlDatabase db, const DataSet& data, bool unmarked = false)
 {
     StoredRow stored;
     const Field* id = data.findField(QStringLiteral("id"));
@@ -235,6 +237,9 @@ inline StoredRow storedRowOf(QSqlDatabase db, const DataSet& data)
     for (int i = 0; i < data.fieldCount(); ++i)
         if (data.field(i).tag() & kWrittenFieldTag)
             written << &data.field(i);
+    const bool anyField = unmarked && written.isEmpty();
+    for (int i = 0; anyField && i < data.fieldCount(); ++i)
+        written << &data.field(i);
     if (written.isEmpty())
         return stored;
     stored.id = id->asInteger();
@@ -247,14 +252,15 @@ inline StoredRow storedRowOf(QSqlDatabase db, const DataSet& data)
     QMap<int, QStringList> found; // by the number of the window's fields the table has
     for (const QString& table : db.tables()) {
         const QSqlRecord columns = db.record(table);
+        const auto has = [&](const Field* f) { return columns.indexOf(f->fieldName()) >= 0; };
         if (columns.indexOf(QStringLiteral("id")) < 0
-            || std::any_of(written.cbegin(), written.cend(),
-                           [&](const Field* f) { return columns.indexOf(f->fieldName()) < 0; }))
+            || (anyField ? std::count_if(written.cbegin(), written.cend(), has) < 3
+                         : !std::all_of(written.cbegin(), written.cend(), has)))
             continue;
         QSqlQuery row(db);
         if (!row.exec(QStringLiteral("select * from %1 where id = %2").arg(table).arg(stored.id)) || !row.next()
             || !std::all_of(written.cbegin(), written.cend(),
-                            [&](const Field* f) { return sameValue(f, row.value(f->fieldName())); }))
+                            [&](const Field* f) { return !has(f) || sameValue(f, row.value(f->fieldName())); }))
             continue;
         int shared = 0;
         for (int i = 0; i < data.fieldCount(); ++i)

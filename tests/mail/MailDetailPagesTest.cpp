@@ -287,6 +287,41 @@ TEST_F(MailDetailPages, AContactsMessagesAreTheLinkedOnesTheUserMayReadWhoeverOw
     EXPECT_EQ(editorCalls.size(), 1);
 }
 
+// A linked message another user deleted after the page read its list: the
+// double click that shows it says it is gone, opens no composer and reads
+// the list again.
+TEST_F(MailDetailPages, AMessageDeletedSinceThePageReadItIsSaidGoneAndNotShown)
+{
+    for (qint64 m : {m1, m2})
+        link("cm_ContactInMessage", 20, m);
+    auto* linked = dynamic_cast<TfmLinkedMessage*>(page(2, "tsEmail"));
+    ASSERT_NE(linked, nullptr);
+    linked->parentWidget()->resize(pages.size()); // the sheet, as its page control sizes it
+    pages.show();
+    linked->LoadMessages(20);
+    ASSERT_TRUE(linked->List()->locate(QStringLiteral("id"), m2));
+    exec(QStringLiteral("delete from cm_ContactInMessage where Message_id = %1").arg(m2));
+    exec(QStringLiteral("delete from cm_admMessageRight where Subj_id = %1").arg(m2));
+    exec(QStringLiteral("delete from cm_MailMessage where id = %1").arg(m2));
+
+    MessageBoxRecorder boxes;
+    QTreeView* view = linked->Grid()->view();
+    int shown = 0; // the row's first shown cell
+    while (view->isColumnHidden(shown))
+        ++shown;
+    const QModelIndex row = view->currentIndex().siblingAtColumn(shown);
+    ASSERT_TRUE(row.isValid());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    ASSERT_FALSE(view->visualRect(row).isEmpty());
+    // the press a double click begins with, then the double click
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile"))});
+    EXPECT_TRUE(editorCalls.isEmpty()) << editorCalls.join(u' ').toStdString();
+    EXPECT_EQ(ids(*linked->List()), QList<qint64>{m1});
+}
+
 TEST_F(MailDetailPages, EachSectionsEmailPageReadsItsOwnLinkTableOnly)
 {
     exec("insert into cm_SaleType (id, Name) values (1, 'Deal')");

@@ -164,6 +164,34 @@ TEST_F(NotesTest, TheNotesSectionFollowsTheProgramsChangesAndKeepsItsRowsOverADa
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
 }
 
+// A note the notes program deleted after the section read its list (the
+// section not told of it, as when the change has not reached it yet): Edit
+// says it is gone and shows the list as the program keeps it now.
+TEST_F(NotesTest, EditOnANoteDeletedSinceTheListWasReadSaysItIsGone)
+{
+    QWidget host;
+    new QVBoxLayout(&host);
+    TfmNotes section(&host);
+    host.show();
+    const int kept = NewNote(QStringLiteral("Kept"));
+    const int gone = NewNote(QStringLiteral("Gone"));
+    section.LoadNotes();
+    ASSERT_EQ(section.mdNotes().recordCount(), 2);
+    ASSERT_TRUE(section.mdNotes().locate(QStringLiteral("id"), QVariant(qint64(gone))));
+    DeleteNote(gone);
+    ASSERT_EQ(stored().keys(), QList<int>{kept});
+
+    QTest::mouseClick(section.btnEdit(), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgNoteDeletedMeanwhile"))});
+    EXPECT_EQ(section.mdNotes().recordCount(), 1);
+    EXPECT_FALSE(section.mdNotes().locate(QStringLiteral("id"), QVariant(qint64(gone))));
+
+    // a note still kept opens without a word
+    ASSERT_TRUE(section.mdNotes().locate(QStringLiteral("id"), QVariant(qint64(kept))));
+    QTest::mouseClick(section.btnEdit(), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u'\n').toStdString();
+}
+
 TEST_F(NotesTest, AMissingProgramIsNamedAndAHungOneTimesOut)
 {
     const QString missing = m_data.filePath(QStringLiteral("no-such/notes"));

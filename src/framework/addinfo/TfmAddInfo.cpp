@@ -3,6 +3,7 @@
 #include "framework/addinfo/AddInfoNumberBox.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/DataChain.h"
 #include "core/CommandGuard.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
@@ -292,6 +293,7 @@ void TfmAddInfo::SetInfoTable(const QString& TableName, int SectionCode)
         known = known || (!s.AddInfoTable.isEmpty() && s.AddInfoTable.compare(TableName, Qt::CaseInsensitive) == 0);
     if (!known)
         throw Error(QStringLiteral("Not a table of additional information: ") + TableName);
+    NoteWrittenTable(*m_cdAddInfo, TableName);
     m_readFilter = GetAddInfoTypeRightsFilter(QStringLiteral("and"), QStringLiteral("CanRead"));
     QString sql = QString::fromLatin1(kListSql) + m_readFilter.Text + QStringLiteral(" ORDER BY cm_AddInfoType.Name");
     sql.replace(QLatin1String("#TABLE_NAME#"), TableName);

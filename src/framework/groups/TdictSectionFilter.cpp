@@ -2,10 +2,12 @@
 
 #include "controls/ControlTypes.h"
 #include "core/CommandGuard.h"
+#include "core/DataChain.h"
 #include "core/MessageDlg.h"
 #include "core/Sections.h"
 #include "core/SectionsRoutines.h"
 #include "core/TdmModify.h"
+#include "forms/EditFormRoutines.h"
 #include "framework/groups/SectionConnection.h"
 #include "framework/groups/TSectionFilter.h"
 #include "framework/groups/TfrmSectionFilterEdit.h"
@@ -60,6 +62,7 @@ TdictSectionFilter::TdictSectionFilter(QWidget* parent)
                 f.setTag(f.tag() | kWrittenFieldTag);
         }
     });
+    NoteWrittenTable(*m_cdSectionFilter, kTable);
     m_cdSectionFilter->setBeforePost([](DataSet& d) {
         if (!dmModify)
             throw Error(QStringLiteral("The filters have no record writer"));
@@ -280,7 +283,7 @@ bool TdictSectionFilter::AddFilter()
 
 bool TdictSectionFilter::EditCurrentFilter()
 {
-    return CanChange() && EditFilter(EditCaption, 1);
+    return CanChange() && ListedRowStillStored(*m_cdSectionFilter) && EditFilter(EditCaption, 1);
 }
 
 bool TdictSectionFilter::CopyFilter()

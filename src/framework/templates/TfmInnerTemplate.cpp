@@ -5,7 +5,6 @@
 #include "core/services/IMainWindow.h"
 #include "core/CommandGuard.h"
 #include "core/DataHelpers.h"
-#include "core/DatabaseHelpers.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "forms/menus/dxGridMenus.h"
@@ -18,7 +17,6 @@
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "core/TdmAddInfo.h"
 #include "core/TdmAdmin.h"
-#include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "forms/TfrmEditTemplate.h"
 #include "controls/TWebPageControl.h"
@@ -521,20 +519,13 @@ void TfmInnerTemplate::EditRecord()
 
 bool TfmInnerTemplate::CurrentRecordStillStored()
 {
-    const QString table = RecordTable();
-    const qint64 id = GetCurrentId();
-    if (table.isEmpty() || id <= 0 || !dmConnection)
-        return true;
     // the list and the tree hear of it as of a record a save found deleted;
     // a section without a details panel does not follow those and reads its
     // list itself
-    return RowsStillStored(dmConnection->ADOConnection(), table, {id},
-                           TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile")), [this, table, id] {
-                               if (dmModify)
-                                   dmModify->RecordGone(table, id);
-                               if (!m_detailsPanel)
-                                   RefreshKeepPosition();
-                           });
+    return ListedRecordStillStored(RecordTable(), GetCurrentId(), [this] {
+        if (!m_detailsPanel)
+            RefreshKeepPosition();
+    });
 }
 
 void TfmInnerTemplate::CopyRecord()
