@@ -2309,11 +2309,14 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
         ASSERT_TRUE(waitFor([&] { return asked(QStringLiteral("Line#101.GetLineEventsListener()")) > 0; }, 30000));
         const int signedOff = asked(signOff);
         const int listenersTakenOff = asked(QStringLiteral("Line#101.SetLineEventsListener"));
+        WaitForTheCallGivenUp afterCancel(true);
         silentAt(server, QStringLiteral("GetLineEventsListener"), [&] { applyOptions(false); });
         EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
         EXPECT_FALSE(p->HasLine());
         EXPECT_EQ(asked(signOff), signedOff);
         EXPECT_EQ(asked(QStringLiteral("Line#101.SetLineEventsListener")), listenersTakenOff);
+        EXPECT_GE(afterCancel.roundsWithTheOrbUp, 2) << "the wait for the check given up showed in the wait window";
+        EXPECT_TRUE(Orb::instance().isNil());
     }
     server.kill(); // the requests it holds would keep it until their stall ends
 }
