@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QUdpSocket>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,11 @@ bool& localEnvironmentRunning()
     return running;
 }
 
+// ShutdownCallCenter, waiting for calls given up in the wait window when
+// `inWindow`, else plainly.
+void shutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment,
+                        bool inWindow);
+
 // At exit the call centre is shut down whatever happened before (a start
 // that failed half-way, a caller that never shut down): a thread still
 // running the ORB's loop at the end of the process aborts it.
@@ -86,7 +92,8 @@ void shutdownAtExit()
 {
     try {
         CallCenterGlobals& globals = callCenterGlobals();
-        ShutdownCallCenter(globals.CCOrb, globals.CCRootPOA, globals.CCEnvironment);
+        // no window is left to wait in
+        shutdownCallCenter(globals.CCOrb, globals.CCRootPOA, globals.CCEnvironment, false);
     } catch (...) {
     }
 }
@@ -136,17 +143,111 @@ QString endpointAddressText(const QString& address)
     return address.contains(QLatin1Char(':')) ? QString(QLatin1Char('[') + address + QLatin1Char(']')) : address;
 }
 
-} // namespace
+// The calls to the server whose wait the user cancelled and that still run:
+// each goes on until the server answers or its time-out, and the ORB's
+// destruction would wait for them where the windows cannot be painted.
+struct AbandonedCalls
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+    QString host; // the server the last of them went to
+};
 
-void AwaitCallCenterServer(std::function<void()> work, const QString& host)
+AbandonedCalls& abandonedCalls()
+{
+    // never freed: a call may end after the exit handlers ran
+    static AbandonedCalls* calls = new AbandonedCalls;
+    return *calls;
+}
+
+// One call to the server, owning its work: it counts as abandoned from the
+// Cancel until the work and everything it holds (references into the ORB)
+// are gone.
+class ServerCall
+{
+public:
+    explicit ServerCall(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+    }
+    ~ServerCall()
+    {
+        m_work = nullptr;
+        AbandonedCalls& calls = abandonedCalls();
+        std::lock_guard lock(calls.mutex);
+        m_ended = true;
+        if (m_abandoned && --calls.running == 0)
+            calls.ended.notify_all();
+    }
+    ServerCall(const ServerCall&) = delete;
+    ServerCall& operator=(const ServerCall&) = delete;
+
+    void run() { m_work(); }
+    void abandon(const QString& host)
+    {
+        AbandonedCalls& calls = abandonedCalls();
+        std::lock_guard lock(calls.mutex);
+        if (m_ended || m_abandoned)
+            return;
+        m_abandoned = true;
+        ++calls.running;
+        calls.host = host;
+    }
+
+private:
+    std::function<void()> m_work;
+    bool m_abandoned = false; // both guarded by the calls' mutex
+    bool m_ended = false;
+};
+
+// Waits for `work` on the interface thread in the wait window (see
+// AwaitCallCenterServer); false when cancelled.
+bool awaitServer(std::function<void()> work, const QString& host)
 {
     ++serverWaits();
     const auto ended = qScopeGuard([] {
         if (--serverWaits() == 0 && waitEndedListener())
             waitEndedListener()();
     });
-    if (!ServerWaitWindow::awaitPeer(std::move(work), host))
+    return ServerWaitWindow::awaitPeer(std::move(work), host);
+}
+
+void awaitAbandonedCalls()
+{
+    AbandonedCalls& calls = abandonedCalls();
+    std::unique_lock lock(calls.mutex);
+    calls.ended.wait(lock, [&] { return calls.running == 0; });
+}
+
+// Waits, in the wait window when `inWindow`, until no call the user stopped
+// waiting for runs any more: the ORB's destruction then has none to wait
+// for. Its Cancel throws PeerWaitCancelled.
+void awaitAbandonedCallsEnd(bool inWindow)
+{
+    QString host;
+    {
+        AbandonedCalls& calls = abandonedCalls();
+        std::lock_guard lock(calls.mutex);
+        if (calls.running == 0)
+            return;
+        host = calls.host;
+    }
+    if (!inWindow)
+        awaitAbandonedCalls();
+    else if (!awaitServer(awaitAbandonedCalls, host)) // (no call itself: cancelled, it ends with them)
         throw PeerWaitCancelled(host);
+}
+
+} // namespace
+
+void AwaitCallCenterServer(std::function<void()> work, const QString& host)
+{
+    const auto call = std::make_shared<ServerCall>(std::move(work));
+    if (!awaitServer([call] { call->run(); }, host)) {
+        call->abandon(host);
+        throw PeerWaitCancelled(host);
+    }
 }
 
 bool CallCenterServerAwaited()
@@ -327,11 +428,23 @@ void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServe
 
 void ShutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment)
 {
+    shutdownCallCenter(ORB, RootPOA, Environment, true);
+}
+
+namespace {
+
+void shutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment,
+                        bool inWindow)
+{
     // the references go whatever fails below
     Environment = CallCenter::Environment::_nil();
     RootPOA = PortableServer::POA::_nil();
     Orb orb = ORB;
     ORB = Orb();
+    // the calls given up end first, painted; the ORB goes down only then,
+    // so that nothing below waits for them. Cancelled, it all stays as it
+    // is until the next shutdown (or start) finds the ORB of the process.
+    awaitAbandonedCallsEnd(inWindow);
     std::exception_ptr failure;
     if (localEnvironmentRunning()) {
         localEnvironmentRunning() = false;
@@ -353,5 +466,7 @@ void ShutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::
     if (failure)
         std::rethrow_exception(failure);
 }
+
+} // namespace
 
 } // namespace vcrm

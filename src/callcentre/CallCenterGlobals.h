@@ -56,10 +56,14 @@ void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServe
 void SetCallCenterRestartListener(std::function<void()> listener);
 
 // Stops the local environment this process started, then the ORB: its event
-// loop ends, the thread is joined and the ORB destroyed (it waits for calls
-// still running, each bounded by its time-out). The references become nil
-// also when a step throws. Makes no remote call, so a dead server cannot
-// hold it up.
+// loop ends, the thread is joined and the ORB destroyed. The calls to the
+// server the user stopped waiting for (AwaitCallCenterServer's Cancel) still
+// run until their answer or time-out, and the ORB's destruction would wait
+// for them: they are waited for first as AwaitCallCenterServer waits, and
+// its Cancel throws PeerWaitCancelled with the ORB left running until the
+// next shutdown or start (at the program's exit, which has no window left,
+// they are waited for plainly). The references become nil also when a step
+// throws. Makes no remote call, so a dead server cannot hold it up.
 void ShutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment);
 
 // The ORB thread: starts it on the ORB (false, logged, when it cannot be
@@ -87,7 +91,8 @@ QString LocalAddressTowards(const QString& host, quint16 port);
 // the windows are painted, and after a while the wait window says that
 // `host` has not answered yet. Its Cancel throws PeerWaitCancelled at once;
 // the work, abandoned, ends by itself later, so it must own what it uses
-// (values, references of its own to the server's objects). A failure of the
+// (values, references of its own to the server's objects), and the ORB is
+// not shut down before it ends (see ShutdownCallCenter). A failure of the
 // work is thrown here. Elsewhere than on the interface thread, and in a
 // program without the wait window, the work just runs.
 void AwaitCallCenterServer(std::function<void()> work, const QString& host);

@@ -8,6 +8,7 @@
 #include "core/navigation/MainWindowFixture.h"
 
 #include "callcentre/CallCenterGlobals.h"
+#include "callcentre/Orb.h"
 #include "callcentre/TCallProcessor.h"
 
 #include "forms/TfrmEditTemplate.h"
@@ -17,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
@@ -103,6 +105,8 @@ public:
         post();
     }
     ~CancelWhenTheWaitWindowShows() { *m_over = true; }
+    // The Cancel clicks of all of them so far.
+    static int clicks() { return clicksCount(); }
     int rounds = 0;
     int waitingRounds = 0;
     bool cancelled = false;
@@ -130,9 +134,70 @@ private:
         EXPECT_TRUE(wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text().contains(m_server));
         QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
         cancelled = true;
+        ++clicksCount();
+    }
+
+    static int& clicksCount()
+    {
+        static int clicks = 0;
+        return clicks;
     }
 
     QString m_server;
+    std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
+};
+
+// Posted work, handled round after round, that watches what follows a wait
+// the user cancelled: the call given up goes on until its time-out, and the
+// ORB may go down only once it has ended. It counts the rounds in which a
+// wait window showed with the ORB of the process still up (with
+// `afterACancel`, only a window that came after a Cancel clicked by
+// CancelWhenTheWaitWindowShows and the end of that wait): the windows
+// answered while the program waited for that call. With `cancel` it clicks
+// the Cancel of each such window as the user does.
+class WaitForTheCallGivenUp
+{
+public:
+    explicit WaitForTheCallGivenUp(bool afterACancel, bool cancel = false)
+        : m_clicksBefore(afterACancel ? CancelWhenTheWaitWindowShows::clicks() : -1)
+        , m_cancel(cancel)
+    {
+        post();
+    }
+    ~WaitForTheCallGivenUp() { *m_over = true; }
+    int roundsWithTheOrbUp = 0;
+    int cancelled = 0; // the windows whose Cancel it clicked
+
+private:
+    void post()
+    {
+        QMetaObject::invokeMethod(qApp, [this, over = m_over] {
+            if (!*over)
+                step();
+        }, Qt::QueuedConnection);
+    }
+    void step()
+    {
+        QDialog* wait = shownWaitWindow();
+        if (!wait && CancelWhenTheWaitWindowShows::clicks() > m_clicksBefore)
+            m_watching = true; // the wait cancelled has ended
+        if (wait && m_watching && !Orb::instance().isNil()) {
+            ++roundsWithTheOrbUp;
+            if (m_cancel && wait != m_cancelledWindow && ++m_roundsOfThisWindow >= 2) {
+                m_cancelledWindow = wait;
+                m_roundsOfThisWindow = 0;
+                ++cancelled;
+                QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            }
+        }
+        post();
+    }
+
+    int m_clicksBefore;
+    bool m_cancel;
+    bool m_watching = false;
+    QPointer<QDialog> m_cancelledWindow;
+    int m_roundsOfThisWindow = 0;
     std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
 };
 

@@ -601,11 +601,15 @@ TEST_F(CallProcessorTest, ASilentServerShowsTheWaitWindowWhileConnectingAndCance
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     {
         CancelWhenTheWaitWindowShows user(QStringLiteral("127.0.0.1"));
+        WaitForTheCallGivenUp afterCancel(true);
         TCallProcessor* p = connect("Enabled=1\nServerType=1\nServerName=127.0.0.1\nTapiDevice=101\n",
                                     silent.serverPort(), kCallTimeout);
         EXPECT_TRUE(user.cancelled) << "the wait window showed with its Cancel";
         EXPECT_GE(user.rounds, 2) << "the windows answered while the connection waited";
         EXPECT_FALSE(p->IsConnected(true));
+        // the ORB goes down once the connection given up ends, the windows answering meanwhile
+        EXPECT_GE(afterCancel.roundsWithTheOrbUp, 2);
+        EXPECT_TRUE(Orb::instance().isNil());
     }
     EXPECT_EQ(shownWaitWindow(), nullptr);
     EXPECT_EQ(m_driver.messages.join(u'\n').toStdString(), cancelledText.toStdString());

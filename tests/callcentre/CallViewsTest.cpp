@@ -2308,25 +2308,43 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
 
     {
         // the line's listeners taken off: the operator is not signed off after
+        // (the request given up runs on until its time-out: the ORB goes
+        // down after it, the windows answering meanwhile)
         SCOPED_TRACE("disconnect");
         const int signedOff = asked(signOff);
+        WaitForTheCallGivenUp afterCancel(true);
         silentAt(server, QStringLiteral("SetBaseEventsListener"), [&] { applyOptions(false); });
         EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
         EXPECT_FALSE(p->HasLine());
         EXPECT_EQ(asked(signOff), signedOff);
+        EXPECT_GE(afterCancel.roundsWithTheOrbUp, 2) << "the wait for the request given up showed in the wait window";
+        EXPECT_TRUE(Orb::instance().isNil()) << "the ORB went down once that request ended";
     }
     {
         // the operator's registration (the one the disconnection left is
-        // signed off first, its listener gone)
+        // signed off first, its listener gone); the wait for the request
+        // given up is cancelled too (the processor's shutdown, then that of
+        // the options, which started the ORB to list the lines), and the ORB
+        // stays until it ends
         SCOPED_TRACE("connect");
+        WaitForTheCallGivenUp afterCancel(true, true);
         silentAt(server, QStringLiteral("CreateItemReference"), [&] { applyOptions(true); });
         expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(afterCancel.cancelled, 2) << "the waits for the request given up showed in the wait window";
+        EXPECT_FALSE(Orb::instance().isNil());
         EXPECT_FALSE(p->IsConnected(true));
         EXPECT_FALSE(frmMain->Command(QStringLiteral("ccDial"))->isEnabled());
     }
-    m_driver.messages.clear();
-    applyOptions(true);
-    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    {
+        // connecting again waits for that request in the wait window first
+        SCOPED_TRACE("connect again");
+        m_driver.messages.clear();
+        WaitForTheCallGivenUp meanwhile(false);
+        applyOptions(true);
+        ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_GE(meanwhile.roundsWithTheOrbUp, 2);
+    }
     {
         // the liveness check the server holds: the disconnection stops
         // waiting for it, and the server is asked nothing more
@@ -2336,11 +2354,14 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
         ASSERT_TRUE(waitFor([&] { return asked(QStringLiteral("Line#101.GetLineEventsListener()")) > 0; }, 30000));
         const int signedOff = asked(signOff);
         const int listenersTakenOff = asked(QStringLiteral("Line#101.SetLineEventsListener"));
+        WaitForTheCallGivenUp afterCancel(true);
         silentAt(server, QStringLiteral("GetLineEventsListener"), [&] { applyOptions(false); });
         EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
         EXPECT_FALSE(p->HasLine());
         EXPECT_EQ(asked(signOff), signedOff);
         EXPECT_EQ(asked(QStringLiteral("Line#101.SetLineEventsListener")), listenersTakenOff);
+        EXPECT_GE(afterCancel.roundsWithTheOrbUp, 2) << "the wait for the check given up showed in the wait window";
+        EXPECT_TRUE(Orb::instance().isNil());
     }
     server.kill(); // the requests it holds would keep it until their stall ends
 }
