@@ -2107,6 +2107,24 @@ protected:
         EXPECT_TRUE(waitFor([&] { return fmCallCenterDial && fmCallCenterDial->CallID() == call; }));
         return call;
     }
+    // The connected call's tab, its subject typed, completed with "Complete
+    // and create": the call is registered into a task of its own, and task
+    // 70 (Ivan's) is left as it was.
+    void registerIntoATaskOfItsOwn(TCallProcessor* p, int call, const QString& subject, const EditorOk& editor)
+    {
+        TfmCallDetails* tab = frameOf(p, call);
+        ASSERT_NE(tab, nullptr);
+        clickAndType(tab->edtSubject, subject);
+        const int shown = editor.shown;
+        m_driver.answers = {mbYes}; // the call is active: ended
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return editor.shown == shown + 1 && frameOf(p, call) == nullptr; }, 15000))
+            << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = '%1' AND id <> 70").arg(subject)), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE id = 70 AND Name = 'Call Ivan back' "
+                                       "AND Description = 'old'")),
+                  1);
+    }
     // The last box said the wait was cancelled.
     void expectCancelledSaid()
     {
@@ -2485,17 +2503,9 @@ TEST_F(SilentCallCentreTest, ATasksDialEndsWithItsCall)
         TfmCallDetails* tab = frameOf(p, call);
         showTab(tab);
         EXPECT_TRUE(tab->edtSubject->text().isEmpty()) << "not the task's name";
-        const QString subject = QStringLiteral("Call %1").arg(phone);
-        clickAndType(tab->edtSubject, subject);
-        const int shown = editor.shown;
-        m_driver.answers = {mbYes}; // the call is active: ended
-        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return editor.shown == shown + 1 && frameOf(p, call) == nullptr; }, 15000))
-            << m_driver.messages.join(u'\n').toStdString();
-        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = '%1' AND id <> 70").arg(subject)), 1);
-        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE id = 70 AND Name = 'Call Ivan back' "
-                                       "AND Description = 'old'")),
-                  1);
+        registerIntoATaskOfItsOwn(p, call, QStringLiteral("Call %1").arg(phone), editor);
+        if (HasFatalFailure())
+            break;
         server.command(QStringLiteral("requests")); // every request made so far is in the journal
         EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("WriteLog(LogTaskCreated, %1, 70)").arg(call)));
     }
@@ -2592,18 +2602,9 @@ TEST_F(SilentCallCentreTest, ADialsTaskAndContactEndWithItsCall)
         showTab(tab);
         EXPECT_EQ(std::max(tab->GetDetails().ContactID, 0), contact);
         EXPECT_TRUE(tab->edtSubject->text().isEmpty()) << "not the task's name";
-        // registered: into a task of its own
-        const QString subject = QStringLiteral("Call %1").arg(call);
-        clickAndType(tab->edtSubject, subject);
-        const int shown = editor.shown;
-        m_driver.answers = {mbYes}; // the call is active: ended
-        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return editor.shown == shown + 1 && frameOf(p, call) == nullptr; }, 15000))
-            << m_driver.messages.join(u'\n').toStdString();
-        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = '%1' AND id <> 70").arg(subject)), 1);
-        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE id = 70 AND Name = 'Call Ivan back' "
-                                       "AND Description = 'old'")),
-                  1);
+        registerIntoATaskOfItsOwn(p, call, QStringLiteral("Call %1").arg(call), editor);
+        if (HasFatalFailure())
+            break;
     }
     FreeCallProcessor();
 }
