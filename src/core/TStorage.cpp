@@ -80,6 +80,15 @@ Qt::WindowStates toQtState(int state, Qt::WindowStates current)
     return current;
 }
 
+// A value read from the open key, remembered as read: a save writes it
+// again only once it changed.
+template <class T>
+T remembered(StoredValues& stored, const Registry& registry, const QString& name, T value)
+{
+    stored.remember(registry, name, value);
+    return value;
+}
+
 } // namespace
 
 QString TStorage::defaultRoot()
@@ -126,11 +135,7 @@ bool TStorage::hasValue(const QString& name) const
 
 int TStorage::readInteger(const QString& name, int defaultValue) const
 {
-    if (!hasValue(name))
-        return defaultValue;
-    const auto value = m_registry->readInteger(name);
-    m_stored.remember(*m_registry, name, value);
-    return value;
+    return hasValue(name) ? remembered(m_stored, *m_registry, name, m_registry->readInteger(name)) : defaultValue;
 }
 
 void TStorage::writeInteger(const QString& name, int value)
@@ -140,11 +145,7 @@ void TStorage::writeInteger(const QString& name, int value)
 
 double TStorage::readFloat(const QString& name, double defaultValue) const
 {
-    if (!hasValue(name))
-        return defaultValue;
-    const auto value = m_registry->readFloat(name);
-    m_stored.remember(*m_registry, name, value);
-    return value;
+    return hasValue(name) ? remembered(m_stored, *m_registry, name, m_registry->readFloat(name)) : defaultValue;
 }
 
 void TStorage::writeFloat(const QString& name, double value)
@@ -154,11 +155,7 @@ void TStorage::writeFloat(const QString& name, double value)
 
 QString TStorage::readString(const QString& name, const QString& defaultValue) const
 {
-    if (!hasValue(name))
-        return defaultValue;
-    const auto value = m_registry->readString(name);
-    m_stored.remember(*m_registry, name, value);
-    return value;
+    return hasValue(name) ? remembered(m_stored, *m_registry, name, m_registry->readString(name)) : defaultValue;
 }
 
 void TStorage::writeString(const QString& name, const QString& value)
@@ -168,11 +165,7 @@ void TStorage::writeString(const QString& name, const QString& value)
 
 bool TStorage::readBool(const QString& name, bool defaultValue) const
 {
-    if (!hasValue(name))
-        return defaultValue;
-    const auto value = m_registry->readBool(name);
-    m_stored.remember(*m_registry, name, value);
-    return value;
+    return hasValue(name) ? remembered(m_stored, *m_registry, name, m_registry->readBool(name)) : defaultValue;
 }
 
 void TStorage::writeBool(const QString& name, bool value)
@@ -182,11 +175,7 @@ void TStorage::writeBool(const QString& name, bool value)
 
 QDateTime TStorage::readDateTime(const QString& name, const QDateTime& defaultValue) const
 {
-    if (!hasValue(name))
-        return defaultValue;
-    const auto value = m_registry->readDateTime(name);
-    m_stored.remember(*m_registry, name, value);
-    return value;
+    return hasValue(name) ? remembered(m_stored, *m_registry, name, m_registry->readDateTime(name)) : defaultValue;
 }
 
 void TStorage::writeDateTime(const QString& name, const QDateTime& value)
