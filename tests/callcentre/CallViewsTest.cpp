@@ -2392,18 +2392,8 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
 // call-centre bar's Dial, the dial panel and the call's tab.
 TEST_F(SilentCallCentreTest, ATasksDialEndsWithItsCall)
 {
-    addTaskDictionaries();
-    const QDateTime start(QDate::currentDate(), QTime(10, 0));
-    QSqlQuery sql(m_db.connection().database());
-    sql.prepare(QStringLiteral("INSERT INTO cm_Task (id, Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, "
-                               "EndDateTime, Description, isTask, isAppointment, Priority_id) "
-                               "VALUES (70, 'Call Ivan back', 31, 32, ?, ?, ?, 'old', 1, 0, 35)"));
-    sql.addBindValue(adminId());
-    sql.addBindValue(start);
-    sql.addBindValue(start.addSecs(3600));
-    ASSERT_TRUE(sql.exec()) << sql.lastError().text().toStdString();
-    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_ContactInTask (Task_id, Contact_id) VALUES (70, 60)")));
-    sql.finish();
+    const QDateTime start = addTaskForIvan();
+    ASSERT_FALSE(HasFailure());
 
     SimulatorProcess server;
     ASSERT_TRUE(server.start());
@@ -2412,37 +2402,13 @@ TEST_F(SilentCallCentreTest, ATasksDialEndsWithItsCall)
     EditorOk editor;
     m_driver.onOtherModal = [](QWidget*) {};
 
-    // the task in the Tasks section, then Dial on the call-centre bar: the
-    // panel for the task's participant, and its Dial clicked
-    const auto dialTheTask = [&]() -> TfmCallCenterDial* {
-        TSectionRequest request;
-        request.id = 70;
-        request.contactId = adminId();
-        request.periodStart = start;
-        request.periodEnd = start.addSecs(3600);
-        EXPECT_TRUE(frmMain->OpenSection(QStringLiteral("bTask"), request));
-        const auto& current = CallRegistrationServices().CurrentTaskID;
-        EXPECT_TRUE(waitFor([&] { return current && current() == 70; }));
-        QTest::mouseClick(barButton(QStringLiteral("ccDial")), Qt::LeftButton);
-        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial != nullptr; }));
-        TfmCallCenterDial* dial = fmCallCenterDial;
-        if (dial) {
-            EXPECT_EQ(dial->GetPhone(), QStringLiteral("74951234567"));
-        }
-        return dial;
-    };
+    // the task's panel's Dial clicked: the call the server dials for the task
     const auto dialledCall = [&](TfmCallCenterDial* dial) {
         QTest::mouseClick(dial->btnDial, Qt::LeftButton);
         EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"74951234567\", 70)")))
             << server.journal().join(u'\n').toStdString();
         int call = 0;
         EXPECT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
-        return call;
-    };
-    // the handset lifted: the panel the operator then dials from
-    const auto liftTheHandset = [&] {
-        const int call = server.commandValue(QStringLiteral("handset 101"));
-        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial && fmCallCenterDial->CallID() == call; }));
         return call;
     };
     struct Case
@@ -2456,13 +2422,13 @@ TEST_F(SilentCallCentreTest, ATasksDialEndsWithItsCall)
          [&](TfmCallCenterDial* dial) {
              server.command(QStringLiteral("busy %1").arg(dialledCall(dial)));
              EXPECT_TRUE(waitFor([&] { return dial->MessageType() == 2; })) << "Number is busy";
-             return liftTheHandset();
+             return liftTheHandset(server);
          }},
         {"no answer",
          [&](TfmCallCenterDial* dial) {
              server.command(QStringLiteral("finish %1").arg(dialledCall(dial)));
              EXPECT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr; }));
-             return liftTheHandset();
+             return liftTheHandset(server);
          }},
         {"the dial failed: the server went silent and the wait was given up",
          [&](TfmCallCenterDial* dial) {
@@ -2478,7 +2444,7 @@ TEST_F(SilentCallCentreTest, ATasksDialEndsWithItsCall)
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TfmCallCenterDial* dial = dialTheTask();
+        TfmCallCenterDial* dial = openDialForTask(start);
         ASSERT_NE(dial, nullptr);
         const int next = c.endTheDial(dial);
         ASSERT_NE(fmCallCenterDial, nullptr);
