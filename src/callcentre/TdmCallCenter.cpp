@@ -10,6 +10,8 @@
 #include "platform/data/Params.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SqlDialect.h"
+#include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
@@ -284,26 +286,46 @@ bool TdmCallCenter::MigratePhones(int Kind)
     m_migrated[checkedKind(Kind)] = 0;
     bool result = true;
     try {
-        SqlQuery subjects(&connection());
+        Connection& c = connection();
+        SqlQuery subjects(&c);
+        subjects.setSql(QStringLiteral("select id from ") + SubjectTable(Kind) + QStringLiteral(" order by id"));
+        subjects.open();
+        QList<qint64> ids;
+        for (subjects.first(); !subjects.eof(); subjects.next())
+            ids.append(subjects.fieldByName(QStringLiteral("id")).asInteger());
+        subjects.close();
+
+        // Each record's numbers are read in the transaction that writes them,
+        // its row held on a server: another user may change or delete the
+        // record while the run goes through the others, and a number read at
+        // the start would then be written over his change, or for a record
+        // that is gone.
         QString columns = QStringLiteral("id");
         for (int i = 1; i <= phones; ++i)
             columns += QStringLiteral(", Phone%1, PhoneType%1_id").arg(i);
-        subjects.setSql(QStringLiteral("select ") + columns + QStringLiteral(" from ") + SubjectTable(Kind)
-                        + QStringLiteral(" order by id"));
-        subjects.open();
-        const int count = subjects.recordCount();
-        m_migrated[checkedKind(Kind)] = count;
+        SqlQuery subject(&c);
+        subject.setSql(QStringLiteral("select ") + columns + QStringLiteral(" from ") + SubjectTable(Kind)
+                       + QStringLiteral(" where id = :id")
+                       + (c.dialect().isServer() ? QStringLiteral(" for update") : QString()));
         int row = 0;
-        for (subjects.first(); !subjects.eof(); subjects.next()) {
-            report(TranslateText(QString::fromLatin1(kMigrationTexts[Kind])), count, ++row);
+        for (const qint64 id : std::as_const(ids)) {
+            report(TranslateText(QString::fromLatin1(kMigrationTexts[Kind])), int(ids.size()), ++row);
+            Transaction transaction(c);
+            subject.close();
+            subject.paramByName(QStringLiteral("id")).setAsInteger(id);
+            subject.open();
+            if (subject.isEmpty())
+                continue; // deleted meanwhile: its phones went with it
+            ++m_migrated[checkedKind(Kind)];
             QStringList numbers;
             QList<QVariant> types;
             for (int i = 1; i <= phones; ++i) {
-                numbers.append(subjects.fieldByName(QStringLiteral("Phone%1").arg(i)).asString());
-                types.append(subjects.fieldByName(QStringLiteral("PhoneType%1_id").arg(i)).value());
+                numbers.append(subject.fieldByName(QStringLiteral("Phone%1").arg(i)).asString());
+                types.append(subject.fieldByName(QStringLiteral("PhoneType%1_id").arg(i)).value());
             }
-            result = SavePhones(Kind, subjects.fieldByName(QStringLiteral("id")).asInteger(), numbers, types, {})
-                     && result;
+            subject.close();
+            result = SavePhones(Kind, id, numbers, types, {}) && result;
+            transaction.commit();
         }
     } catch (...) {
         report(QString(), 0, 0);

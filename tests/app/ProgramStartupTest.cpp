@@ -1618,6 +1618,60 @@ TEST_F(ProgramStartupTest, OptimizingPhoneNumbersSaysWhatItWentThrough)
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where OptimizedPhone = '74951112233'")), 1);
 }
 
+// "Optimize phone numbers" while another user works: a contact whose number
+// he changes after the run began keeps only his number in the phone list,
+// never the one the contact had as the run began, and a contact he deletes
+// meanwhile is passed over; the run goes on through the companies and says
+// it is done.
+TEST_F(ProgramStartupTest, OptimizingPhoneNumbersTakesEachRecordAsAnotherUserLeftIt)
+{
+    QSqlQuery other(m_db.connection().database());
+    ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO cm_Contact (Name, Phone1) VALUES ('Changed', '111 1111')")));
+    ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO cm_Contact (Name, Phone1) VALUES ('Deleted', '222 2222')")));
+    ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO cm_Company (Name, Phone1) VALUES ('Firm', '8 800 555')")));
+    const int changed = count(QStringLiteral("select id from cm_Contact where Name = 'Changed'"));
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    auto* progress = frmMain->findChild<QProgressBar*>();
+    ASSERT_NE(progress, nullptr);
+    // as the run shows it has begun on the contacts, the other user changes
+    // one contact's number (with its phone list, as his card does) and
+    // deletes another
+    bool worked = false;
+    QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
+        if (worked || value != 1 || progress->maximum() != count(QStringLiteral("select count(*) from cm_Contact")))
+            return;
+        worked = true;
+        QSqlQuery meanwhile(m_db.connection().database());
+        EXPECT_TRUE(meanwhile.exec(QStringLiteral("UPDATE cm_Contact SET Phone1 = '333 3333' WHERE id = %1").arg(changed)));
+        EXPECT_TRUE(meanwhile.exec(QStringLiteral("INSERT INTO cm_ContactPhone (Contact_id, Phone, OptimizedPhone) "
+                                                  "VALUES (%1, '333 3333', '3333333')")
+                                       .arg(changed)));
+        EXPECT_TRUE(meanwhile.exec(QStringLiteral("DELETE FROM cm_Contact WHERE Name = 'Deleted'")));
+    });
+    const int contacts = count(QStringLiteral("select count(*) from cm_Contact")) - 1;
+    QAction* optimize = frmMain->FindCommand(QStringLiteral("mnuOptimizePhoneNumbers"));
+    ASSERT_NE(optimize, nullptr);
+    QMenuBar* bar = frmMain->menuBar();
+    QMenu* tools = frmMain->findChild<QMenu*>(QStringLiteral("mnuTools"));
+    ASSERT_NE(tools, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([tools] { return tools->isVisible(); }, 10000));
+    QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(optimize).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !driver.messages.isEmpty(); }, 30000));
+    EXPECT_TRUE(worked);
+    EXPECT_EQ(driver.messages,
+              QStringList{TranslateText(QStringLiteral("msgPhoneNumbersOptimized"))
+                              .arg(TranslatePlural(QStringLiteral("%n contacts"), contacts),
+                                   TranslatePlural(QStringLiteral("%n companies"),
+                                                   count(QStringLiteral("select count(*) from cm_Company"))))});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where Contact_id = %1").arg(changed)), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where OptimizedPhone = '1111111'")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where OptimizedPhone = '2222222'")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_CompanyPhone where OptimizedPhone = '8800555'")), 1);
+}
+
 // The project's bill ships with every new database: the Projects section's
 // command runs it for the current project, its company and the user's own,
 // with the project's top-level product lines and their sums.
