@@ -365,7 +365,16 @@ void TfrmEditTemplate::LoadFormScript()
 void TfrmEditTemplate::onOkClicked()
 {
     m_modalResult = ModalResult::mrNone;
-    runSavingCommand(*this, [this] { btnOKClick(); });
+    bool finished = false;
+    runSavingCommand(*this, [this, &finished] {
+        btnOKClick();
+        finished = true;
+    });
+    // an OK whose work failed after the result was set (a save the server
+    // refused) keeps the dialog open with what the user typed, as a refused
+    // close does: the failure was told, and he may try again or cancel
+    if (!finished)
+        m_modalResult = ModalResult::mrNone;
     if (m_modalResult != ModalResult::mrNone)
         done(m_modalResult);
 }

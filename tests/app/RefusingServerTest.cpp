@@ -8,6 +8,7 @@
 // reads or writes shows the wait window, whose Cancel ends the wait. A save
 // whose COMMIT answer is lost, the server still ending its transaction,
 // waits in the same window to learn whether the changes were saved.
+#include "app/FillAsUser.h"
 #include "app/ModalDriver.h"
 #include "app/ProgramModules.h"
 #include "app/ProgramWalk.h"
@@ -21,6 +22,7 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
 #include "core/TfrmChangeLogOptions.h"
+#include "forms/TfrmEditTemplate.h"
 #include "controls/TWebPanel.h"
 #include "customers/TfmCompany.h"
 #include "customers/TfrmCompanyEdit.h"
@@ -32,6 +34,7 @@
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
+#include "controls/TWebStyleButton.h"
 #include "controls/TWebStyleLabel.h"
 #include "framework/templates/TfmInnerTemplate.h"
 #include "framework/templates/TfmSectionTemplate.h"
@@ -76,6 +79,10 @@
 #include <QTableWidget>
 #include <QSqlQuery>
 #include <QTest>
+#include <QPointer>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QAbstractItemModel>
 #include <QLabel>
 #include <QCheckBox>
@@ -91,6 +98,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -576,6 +584,119 @@ TEST_F(RefusingServerProgram, ADetailPageThatCouldNotBeReadShowsNothingOfTheRowB
     EXPECT_GT(pages, 15);
     EXPECT_GT(failed, 10) << "pages that read their rows for the record";
     EXPECT_GT(hadRows, 0) << "pages that showed rows of the first record";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// What the user typed and chose in a dialog's boxes, as he reads them.
+QStringList typedInto(QWidget* dialog)
+{
+    QStringList shown;
+    for (QWidget* box : dialog->findChildren<QWidget*>()) {
+        if (!box->isVisible())
+            continue;
+        if (auto* line = qobject_cast<QLineEdit*>(box))
+            shown << box->objectName() + u'=' + line->text();
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(box))
+            shown << box->objectName() + u'=' + memo->toPlainText();
+        else if (auto* list = qobject_cast<QComboBox*>(box))
+            shown << box->objectName() + u'=' + list->currentText();
+    }
+    return shown;
+}
+
+// The Add button of every list on every detail page of every section's
+// list, clicked with the mouse; the dialog it opens is filled as a user fills
+// it and its OK clicked while the server is stopped: the failure is told in
+// one box, and the dialog stays open with what the user typed, never going on
+// to save what its OK could not check. OK with the server back stores it.
+TEST_F(RefusingServerProgram, AnAddDialogsOKOnTheStoppedServerIsToldOnceAndKeepsTheDialogAsTyped)
+{
+    addSecondRowsAndTheirPages(m_db.connection().database());
+    {
+        // a property of each kind of record, for the additional information pages
+        QSqlQuery insert(m_db.connection().database());
+        for (int kind = 1; kind <= 8; ++kind)
+            EXPECT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_AddInfoType (Name, Code, DataType, FieldDataType) "
+                                                   "VALUES ('Hobby %1', 'Hobby%1', %1, 1)")
+                                        .arg(kind)));
+    }
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    int tellings = 0;
+    driver.onMessage = [&tellings](TMessageFormEx& box) {
+        if (!box.button(mbYes))
+            ++tellings;
+        return false;
+    };
+    QStringList walked;
+    QStringList faults;
+    int told = 0;
+    const auto okOnTheStoppedServer = [&](QWidget* window) {
+        auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
+        if (!dialog || !dialog->btnOK()->isVisible() || !dialog->btnOK()->isEnabled()) {
+            dismissWindow(window);
+            return;
+        }
+        const QString name = QString::fromLatin1(window->metaObject()->className());
+        walked << name;
+        fillAsUser(*dialog);
+        const QStringList typed = typedInto(dialog);
+        m_relay->setRefusing(true);
+        const int before = tellings;
+        const qsizetype said = driver.messages.size();
+        QPointer<TfrmEditTemplate> alive(dialog);
+        QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+        m_relay->setRefusing(false);
+        const QString words = driver.messages.mid(said).join(u'|');
+        if (tellings - before > 1)
+            faults << name + QStringLiteral(": told %1 times: ").arg(tellings - before) + words;
+        if (tellings > before) {
+            ++told;
+            if (!alive || !dialog->isVisible())
+                faults << name + QStringLiteral(": closed on an OK that failed: ") + words;
+            else if (typedInto(dialog) != typed)
+                faults << name + QStringLiteral(": the boxes changed: ") + typed.join(u',') + QStringLiteral(" -> ")
+                              + typedInto(dialog).join(u',');
+        }
+        if (alive && dialog->isVisible())
+            dismissWindow(dialog);
+    };
+    TProgramObjects objects;
+    startProgram(driver);
+    driver.onOther = okOnTheStoppedServer;
+    int buttons = 0;
+    for (const QString& section : sectionOpenerButtons()) {
+        SCOPED_TRACE(section.toStdString());
+        clickSection(section);
+        QWidget* shown = frmMain->CurrentSection();
+        if (frmMain->CurrentSectionButton() != section || !shown)
+            continue;
+        DataGrid* grid = sectionList(shown);
+        TWebPageControl* details = sectionDetails(shown);
+        if (!grid || !details || !details->isVisible() || !grid->dataSet() || grid->model()->rowCount() < 1)
+            continue;
+        for (int tab = 0; tab < details->tabCount(); ++tab) {
+            TWebTabSheet* page = details->pageOfTab(tab);
+            SCOPED_TRACE(page->objectName().toStdString());
+            clickRow(grid->view(), 0);
+            QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+            if (details->activePage() != page)
+                continue;
+            for (TWebStyleButton* add : page->findChildren<TWebStyleButton*>()) {
+                if (!add->isVisible() || !add->isEnabled() || add->text() != TranslateText(QStringLiteral("Add...")))
+                    continue;
+                ++buttons;
+                QTest::mouseClick(add, Qt::LeftButton);
+                EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 60000));
+            }
+        }
+    }
+    std::cerr << "add dialogs walked: " << walked.join(u' ').toStdString() << '\n';
+    EXPECT_GT(buttons, 10);
+    EXPECT_TRUE(walked.contains(QStringLiteral("vcrm::TfrmAddInfoEdit"))) << walked.join(u' ').toStdString();
+    EXPECT_GT(told, 5) << "dialogs whose OK met the stopped server";
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults in " << walked.size() << " dialogs:\n"
+                                  << faults.join(u'\n').toStdString();
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
