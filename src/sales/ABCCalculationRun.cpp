@@ -230,29 +230,35 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABC
     execute(Db, QStringLiteral("delete from %1 where Calculation_id = :id").arg(values),
             [&](SqlQuery& q) { q.paramByName(QStringLiteral("id")).setValue(CalculationId); });
     status("ABCAnalisys: Writing data...");
-    // one statement for every row, prepared once
+    // one statement for every row, prepared once. A company or product
+    // another user deleted since its value was read gets no row: its
+    // values went with it, and the run writes the others
     SqlQuery insert(&Db);
     insert.setSql(QStringLiteral("insert into %1 (Calculation_id, Subj_id, CalculationValue, Category, PositionNumber, "
-                                 "PercentOfTotal) values (:calc, :subj, :value, :category, :position, :share)")
-                      .arg(values));
+                                 "PercentOfTotal) select :calc, :subj, :value, :category, :position, :share "
+                                 "where exists (select 1 from %2 where id = :subj)")
+                      .arg(values, QString::fromLatin1(tables->subject)));
     Param& calcParam = insert.paramByName(QStringLiteral("calc"));
     Param& subjParam = insert.paramByName(QStringLiteral("subj"));
+    Param& storedParam = insert.paramByName(QStringLiteral("subj"), 1);
     Param& valueParam = insert.paramByName(QStringLiteral("value"));
     Param& categoryParam = insert.paramByName(QStringLiteral("category"));
     Param& positionParam = insert.paramByName(QStringLiteral("position"));
     Param& shareParam = insert.paramByName(QStringLiteral("share"));
     calcParam.setValue(CalculationId);
     int position = 0;
+    qint64 written = 0;
     for (const Subject& s : subjects) {
         const TABCClass& c = classes[std::size_t(position)];
         if (position % 10 == 0)
             progress(last, position);
         subjParam.setValue(s.id);
+        storedParam.setValue(s.id);
         valueParam.setValue(s.value);
         categoryParam.setValue(QString(QLatin1Char(c.Category)));
         positionParam.setValue(++position);
         shareParam.setValue(c.Share);
-        insert.execSql();
+        written += insert.execSql();
     }
     execute(Db, QStringLiteral("update cm_ABCCalculation set CalculatedAt = :now where id = :id"), [&](SqlQuery& q) {
         q.paramByName(QStringLiteral("now")).setValue(dateTimeToStored(QDateTime::currentDateTime()));
@@ -260,7 +266,7 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABC
     });
     t.commit();
     result.Ran = true;
-    result.Rows = int(subjects.size());
+    result.Rows = int(written);
     return result;
 }
 

@@ -2652,6 +2652,64 @@ TEST_F(ProgramStartupTest, TheProductsButtonOpensTheProductsWithTheirPagesAndThe
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
+// An ABC calculation run with its tab's button while another user works: a
+// company he deletes after the run read its value is passed over, and the
+// run writes the others and says it is done, instead of ending with a
+// refusal that leaves no class at all.
+TEST_F(ProgramStartupTest, AnABCRunPassesOverACompanyAnotherUserDeletedAfterItsValueWasRead)
+{
+    QSqlQuery other(m_db.connection().database());
+    ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Forge Works'), ('Smithy'), "
+                                          "('Ironmongers')")));
+    ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO cm_ABCMeasure (Name, SQLText, DataType) VALUES "
+                                          "('Length', 'length(cm_Company.Name)', 1)")));
+    ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO cm_ABCCalculation (Name, DataType, Responsible_id, Measure_id, "
+                                          "DateBegin, DateEnd, APercent, BPercent, CPercent) VALUES ('By name', 1, "
+                                          "%1, (SELECT max(id) FROM cm_ABCMeasure), '2025-01-01 00:00:00', "
+                                          "'2025-12-31 00:00:00', 80, 15, 5)")
+                                .arg(m_adminId)));
+    const int companies = count(QStringLiteral("select count(*) from cm_Company"));
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QTest::mouseClick(frmMain->sectionBar()->widgetForAction(frmMain->sectionButton(QStringLiteral("bCompany"))),
+                      Qt::LeftButton);
+    auto* section = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(section, nullptr) << driver.messages.join(u'\n').toStdString();
+    TWebPageControl* pages = section->pcMain();
+    int abcTab = 0;
+    while (abcTab < pages->tabCount() && pages->pageOfTab(abcTab) != section->tsABC())
+        ++abcTab;
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(abcTab).center());
+    ASSERT_EQ(pages->activePage(), section->tsABC());
+    TfmABC* abc = section->ABCFrame();
+    ASSERT_NE(abc, nullptr);
+    abc->AddCalculation(QStringLiteral("By name"), count(QStringLiteral("select max(id) from cm_ABCCalculation")));
+    // as the run shows its progress over the values it read, the other user
+    // deletes a company
+    auto* progress = frmMain->findChild<QProgressBar*>();
+    ASSERT_NE(progress, nullptr);
+    bool deleted = false;
+    QObject::connect(progress, &QProgressBar::valueChanged, progress, [&] {
+        if (std::exchange(deleted, true))
+            return;
+        QSqlQuery meanwhile(m_db.connection().database());
+        EXPECT_TRUE(meanwhile.exec(QStringLiteral("DELETE FROM cm_Company WHERE Name = 'Smithy'")));
+    });
+    driver.messages.clear();
+    ASSERT_TRUE(abc->btnCalculate()->isEnabled());
+    QTest::mouseClick(abc->btnCalculate(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !driver.messages.isEmpty(); }, 30000));
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(driver.messages,
+              QStringList{TranslateText(QStringLiteral("msgABCCalculationFinished"),
+                                        TranslateText(QStringLiteral("Companies")))});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ABCCompanyValue")), companies - 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ABCCompanyValue v join cm_Company c on c.id = v.Subj_id "
+                                   "where c.Name = 'Forge Works'")),
+              1);
+}
+
 TEST_F(ProgramStartupTest, AProjectsProductLinesAddThroughThePickerAndTheOtherSectionsShowLinesPackagesAndAnalogues)
 {
     ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
