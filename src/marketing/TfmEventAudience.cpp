@@ -150,7 +150,7 @@ bool TfmEventAudience::eventFilter(QObject* Watched, QEvent* Event)
 
 TfmEventAudience::~TfmEventAudience()
 {
-    m_grid->storeLayout(QStringLiteral("fmMarketing\\grdObjects"));
+    m_grid->storeLayoutOnClose(QStringLiteral("fmMarketing\\grdObjects"));
 }
 
 void TfmEventAudience::ShowRecord(bool Editable, qint64 Id)
