@@ -265,5 +265,56 @@ TEST_F(NotesTest, AHungProgramsWaitShowsTheWaitWindowAndCancelEndsTheCommand)
     EXPECT_EQ(section.mdNotes().recordCount(), 0);
 }
 
+// A notes program that was started but stops before it takes its name on
+// the bus: Add in the Notes section waits for it with the windows answering,
+// the wait window says the notes program has not answered yet, and its
+// Cancel ends the command with one box that says so.
+TEST_F(NotesTest, AProgramThatNeverComesUpIsAwaitedInTheWaitWindowAndCancelEndsTheCommand)
+{
+    const QString pidFile = m_data.filePath(QStringLiteral("stopped.pid"));
+    const QString program = m_data.filePath(QStringLiteral("stopped-notes"));
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1'\nkill -STOP $$\n").arg(pidFile).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    NoteRoutines::SetProgramPath(program);
+    const auto ended = qScopeGuard([&] {
+        QFile pid(pidFile);
+        if (pid.open(QIODevice::ReadOnly))
+            if (const int started = pid.readAll().trimmed().toInt(); started > 0)
+                ::kill(pid_t(started), SIGKILL);
+    });
+    ServerWaitWindow::installForProgram();
+
+    QWidget host;
+    new QVBoxLayout(&host);
+    TfmNotes section(&host);
+    host.layout()->addWidget(&section);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QStringList waitTexts;
+    int ticks = 0, ticksBeforeWindow = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        ++ticks;
+        if (QDialog* wait = visibleServerWaitWindow()) {
+            ticksBeforeWindow = waitTexts.isEmpty() ? ticks : ticksBeforeWindow;
+            waitTexts << wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text();
+            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        }
+    });
+    user.start(20);
+    QTest::mouseClick(section.btnNew(), Qt::LeftButton);
+    user.stop();
+
+    EXPECT_TRUE(QFileInfo::exists(pidFile)) << "the program was started";
+    ASSERT_EQ(waitTexts.size(), 1) << "one wait window, ended by its Cancel";
+    EXPECT_EQ(waitTexts.first(), TranslateText(QStringLiteral("msgNotesNotAnsweredYet")));
+    EXPECT_GT(ticksBeforeWindow, 10) << "the windows answered while the program was awaited";
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgNotesWaitCancelled"))});
+    EXPECT_EQ(section.mdNotes().recordCount(), 0);
+}
+
 } // namespace
 } // namespace vcrm::test
