@@ -14,7 +14,7 @@
 #include "platform/filter/FilterBox.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
-#include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 #include "support/BuildPaths.h"
 #include "support/MenuBar.h"
 #include "support/ServerWaits.h"
@@ -386,12 +386,12 @@ TEST_P(SettingsMeanwhile, ATickClickedWhileTheOtherInstanceWritesTheSettingsWait
             OtherInstanceWritingSettings other;
             ASSERT_TRUE(other.held);
             QString shownText;
-            QString refusal; // what the program's error report would show
+            QString refusal; // said in a plain box by the program's last-resort handler
             const qint64 shownAfter = CancelTheWaitDuring(
                 [&] {
                     try {
                         clickTick(tick);
-                    } catch (const Error& e) {
+                    } catch (const Refusal& e) {
                         refusal = e.message();
                     }
                 },

@@ -6,6 +6,7 @@
 #include "platform/store/RegistryTree.h"
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -251,8 +252,9 @@ void Registry::flush()
         // another process may be between reading and replacing the file
         QLockFile lock(m_fileName + QStringLiteral(".lock"));
         if (!takeLock(lock, m_fileName)) {
-            throw Error(TranslateText(QStringLiteral("The settings file %1 is locked by another program"))
-                            .arg(native(m_fileName)));
+            // met at work, not a fault of the program: said plainly
+            throw Refusal(TranslateText(QStringLiteral("The settings file %1 is locked by another program"))
+                              .arg(native(m_fileName)));
         }
         reloadIfChanged(); // also in a read hold: another write is never lost
         if (m_writesRefused)
