@@ -26,14 +26,7 @@ constexpr int kLongestWaitSeconds = 30;
 template <class Action>
 auto withLoginKey(Action action)
 {
-    Registry& registry = SharedRegistry();
-    registry.openKey(LoginRegistryKey(), true);
-    struct Closer
-    {
-        Registry& r;
-        ~Closer() { r.closeKey(); }
-    } closer{registry};
-    return action(registry);
+    return withOpenKey(SharedRegistry(), LoginRegistryKey(), action);
 }
 
 } // namespace

@@ -336,10 +336,7 @@ namespace {
 template <class Action>
 auto withRegistryKey(const QString& subKey, Action action)
 {
-    Registry& registry = SharedRegistry();
-    registry.openKey(TStorage::defaultRoot() + QLatin1Char('\\') + subKey, true);
-    struct Closer { Registry& r; ~Closer() { r.closeKey(); } } closer{registry};
-    return action(registry);
+    return withOpenKey(SharedRegistry(), TStorage::defaultRoot() + QLatin1Char('\\') + subKey, action);
 }
 
 // The values these routines last read or wrote: one the program left as it

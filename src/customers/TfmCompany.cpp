@@ -126,7 +126,11 @@ TfmCompany::~TfmCompany()
         m_groups->GetDispatcher().RemoveListener(this);
     if (m_filter)
         m_filter->GetDispatcher().RemoveListener(this);
-    WriteRegistryInteger(kStartGroupKey, kStartGroupValue, int(m_currentGroupId));
+    try {
+        WriteRegistryInteger(kStartGroupKey, kStartGroupValue, int(m_currentGroupId));
+    } catch (...) {
+        // a group that cannot be stored is not worth a failing close
+    }
 }
 
 void TfmCompany::buildColumns()

@@ -114,7 +114,11 @@ TfmContact::~TfmContact()
         m_groups->GetDispatcher().RemoveListener(this);
     if (m_filter)
         m_filter->GetDispatcher().RemoveListener(this);
-    WriteRegistryInteger(kSettingsKey, kStartGroupValue, int(m_currentGroupId));
+    try {
+        WriteRegistryInteger(kSettingsKey, kStartGroupValue, int(m_currentGroupId));
+    } catch (...) {
+        // a group that cannot be stored is not worth a failing close
+    }
 }
 
 void TfmContact::buildColumns()

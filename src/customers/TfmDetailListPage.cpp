@@ -42,7 +42,7 @@ TfmDetailListPage::TfmDetailListPage(QWidget* Parent, const QString& Name, const
 TfmDetailListPage::~TfmDetailListPage()
 {
     if (!m_layoutKey.isEmpty())
-        m_grid->storeLayout(m_layoutKey);
+        m_grid->storeLayoutOnClose(m_layoutKey);
 }
 
 TWebStyleButton* TfmDetailListPage::Button(const QString& Name) const

@@ -132,8 +132,12 @@ void TfmSectionData::showEvent(QShowEvent* event)
 
 TfmSectionData::~TfmSectionData()
 {
-    if (m_initialized)
-        SaveLayout();
+    try {
+        if (m_initialized)
+            SaveLayout();
+    } catch (...) {
+        // a layout that cannot be stored is not worth a failing close
+    }
     ClearGoToMenu();
     FreeEngine();
 }

@@ -156,7 +156,7 @@ TfmMessageLinks::TfmMessageLinks(TWebTabSheet& Sheet, Kind Kind)
 
 TfmMessageLinks::~TfmMessageLinks()
 {
-    m_grid->storeLayout(LayoutKey(m_kind));
+    m_grid->storeLayoutOnClose(LayoutKey(m_kind));
 }
 
 QString TfmMessageLinks::LayoutKey(Kind Kind)

@@ -140,7 +140,7 @@ bool TEventRowsPage::eventFilter(QObject* Watched, QEvent* Event)
 TEventRowsPage::~TEventRowsPage()
 {
     if (!m_description.LayoutKey.isEmpty())
-        m_grid->storeLayout(m_description.LayoutKey);
+        m_grid->storeLayoutOnClose(m_description.LayoutKey);
 }
 
 TfrmEditTemplate* TEventRowsPage::Dialog()

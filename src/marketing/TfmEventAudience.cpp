@@ -150,7 +150,7 @@ bool TfmEventAudience::eventFilter(QObject* Watched, QEvent* Event)
 
 TfmEventAudience::~TfmEventAudience()
 {
-    m_grid->storeLayout(QStringLiteral("fmMarketing\\grdObjects"));
+    m_grid->storeLayoutOnClose(QStringLiteral("fmMarketing\\grdObjects"));
 }
 
 void TfmEventAudience::ShowRecord(bool Editable, qint64 Id)
@@ -189,8 +189,9 @@ int TfmEventAudience::AddMembers()
     // the coverage follows the audience even when the dialog was cancelled
     if (m_options.UpdateFigures)
         m_options.UpdateFigures(true);
+    // the campaign shown now: another one when this one was deleted meanwhile
     if (dmMarketing)
-        dmMarketing->OpenEventMembers(event);
+        dmMarketing->OpenEventMembers(m_id);
     UpdateButtons();
     return added;
 }

@@ -8,6 +8,7 @@
 #include "controls/TWebTabSheet.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
+#include "core/TdmModify.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
 #include "core/TdmMain.h"
@@ -640,20 +641,27 @@ void TfmMarketing::UpdateEventFigures(bool Coverage)
     const qint64 id = list.fieldByName(QStringLiteral("id")).asInteger();
     UpdatingEvent = true;
     const auto done = qScopeGuard([this] { UpdatingEvent = false; });
-    if (Coverage && list.fieldByName(QStringLiteral("CalcCoverage")).asInteger() == 1) {
-        const int coverage = dmMarketing->UpdateCoverage(id);
-        AutoEdit change(list);
-        list.fieldByName(QStringLiteral("PlanningCoverage")).setAsInteger(coverage);
-        change.post();
-    }
-    if (list.fieldByName(QStringLiteral("CalcResp")).asInteger() == 1) {
-        int count = 0;
-        double percent = 0;
-        dmMarketing->UpdateResponse(id, count, percent);
-        AutoEdit change(list);
-        list.fieldByName(QStringLiteral("RealRespCount")).setAsInteger(count);
-        list.fieldByName(QStringLiteral("RealRespPercent")).setAsFloat(percent);
-        change.post();
+    try {
+        if (Coverage && list.fieldByName(QStringLiteral("CalcCoverage")).asInteger() == 1) {
+            const int coverage = dmMarketing->UpdateCoverage(id);
+            AutoEdit change(list);
+            list.fieldByName(QStringLiteral("PlanningCoverage")).setAsInteger(coverage);
+            change.post();
+        }
+        if (list.fieldByName(QStringLiteral("CalcResp")).asInteger() == 1) {
+            int count = 0;
+            double percent = 0;
+            dmMarketing->UpdateResponse(id, count, percent);
+            AutoEdit change(list);
+            list.fieldByName(QStringLiteral("RealRespCount")).setAsInteger(count);
+            list.fieldByName(QStringLiteral("RealRespPercent")).setAsFloat(percent);
+            change.post();
+        }
+    } catch (const RecordDeletedMeanwhile&) {
+        // another user deleted the campaign: the post said so and read the
+        // list again; the pages follow the campaign that is current now, and
+        // the command that changed the audience ends as it would
+        CurrentRowChanged(true);
     }
 }
 

@@ -9,15 +9,13 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
-#include <QDBusReply>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
+#include <QTimer>
 
 namespace vcrm {
 
@@ -39,10 +37,22 @@ QString serviceName()
     return QString::fromLatin1(NotesList::Service);
 }
 
-bool serviceRunning(QDBusConnection& bus)
+// Asks the bus whether the notes program holds its name; the answer comes
+// as an event, so that the windows answer meanwhile.
+QDBusPendingCall askNameOwned(const QDBusConnection& bus)
 {
-    QDBusConnectionInterface* names = bus.interface();
-    return names && names->isServiceRegistered(serviceName()).value();
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask.setArguments({serviceName()});
+    return bus.asyncCall(ask, NoteRoutines::CallTimeoutMs);
+}
+
+bool nameOwned(const QDBusPendingCall& answer)
+{
+    const QDBusMessage reply = answer.reply();
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+           && reply.arguments().constFirst().toBool();
 }
 
 // One call to the notes program; the reply, or an invalid message after a
@@ -90,7 +100,15 @@ bool NoteRoutines::EnsureNotesRunning()
         warn(TranslateText(QStringLiteral("msgNotesNoSessionBus")));
         return false;
     }
-    if (serviceRunning(bus))
+    // Every wait here is the wait window's: the windows answer meanwhile, and
+    // its Cancel stops waiting for a bus or a program that does not answer.
+    const QString waitText = TranslateText(QStringLiteral("msgNotesNotAnsweredYet"));
+    QDBusPendingCall asked = askNameOwned(bus);
+    if (!ServerWaitWindow::awaitAnswer([&] { return asked.isFinished(); }, waitText)) {
+        warn(TranslateText(QStringLiteral("msgNotesWaitCancelled")));
+        return false;
+    }
+    if (nameOwned(asked))
         return true;
     const QString program = ProgramPath();
     const QFileInfo info(program);
@@ -98,18 +116,35 @@ bool NoteRoutines::EnsureNotesRunning()
         warn(FormatPercentS(TranslateText(QStringLiteral("msgCantLaunchNotes")), {program}));
         return false;
     }
-    // the user's other commands go on while the program comes up
-    for (int i = 0; i < 50; ++i) {
-        if (serviceRunning(bus))
-            return true;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 100) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(10);
-        }
+    // the program comes up meanwhile: the bus is asked again every 100 ms
+    // until it holds its name, for up to StartTimeoutMs
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    asked = askNameOwned(bus);
+    bool up = false;
+    QTimer look; // wakes the wait between the questions
+    look.start(20);
+    const bool awaited = ServerWaitWindow::awaitAnswer(
+        [&] {
+            if (!asked.isFinished())
+                return false;
+            up = nameOwned(asked);
+            if (up || waited.elapsed() >= StartTimeoutMs)
+                return true;
+            if (sinceAsked.elapsed() >= 100) {
+                asked = askNameOwned(bus);
+                sinceAsked.start();
+            }
+            return false;
+        },
+        waitText);
+    if (!awaited) {
+        warn(TranslateText(QStringLiteral("msgNotesWaitCancelled")));
+        return false;
     }
-    if (serviceRunning(bus))
+    if (up)
         return true;
     warn(FormatPercentS(TranslateText(QStringLiteral("msgNotesDidNotStart")), {program}));
     return false;

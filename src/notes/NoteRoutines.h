@@ -16,6 +16,8 @@ namespace vcrm {
 namespace NoteRoutines {
 
 inline constexpr int CallTimeoutMs = 5000;
+// How long a notes program just started has to take its name on the bus.
+inline constexpr int StartTimeoutMs = 5000;
 
 // The notes program beside the main program; tests point elsewhere (empty
 // restores).
@@ -23,7 +25,8 @@ QString ProgramPath();
 void SetProgramPath(const QString& Path);
 
 // True when the notes program answers on the bus, after starting it when it
-// did not (waiting up to five seconds for it).
+// did not (waiting up to StartTimeoutMs for it, in the wait window, whose
+// Cancel gives up with a warning).
 bool EnsureNotesRunning();
 
 } // namespace NoteRoutines

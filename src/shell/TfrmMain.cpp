@@ -296,14 +296,8 @@ void TfrmMain::restoreBarLayout()
 
 void TfrmMain::saveBarLayout() const
 {
-    Registry& registry = SharedRegistry();
-    registry.openKey(barLayoutKey(), true);
-    struct Closer
-    {
-        Registry& r;
-        ~Closer() { r.closeKey(); }
-    } closer{registry};
-    registry.writeBinaryData(QString::fromLatin1(kBarLayoutValue), saveState());
+    withOpenKey(SharedRegistry(), barLayoutKey(),
+                [this](Registry& r) { r.writeBinaryData(QString::fromLatin1(kBarLayoutValue), saveState()); });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -26,6 +26,7 @@
 #include "support/FakeKeyring.h"
 #include "support/ProgramStart.h"
 #include "support/HungServer.h"
+#include "support/ServerWaits.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 
@@ -127,29 +128,6 @@ protected:
     FakeKeyring m_keyring;
 };
 
-// Clicks Cancel in the wait window as soon as it shows, while `click` runs;
-// how long after the click the window showed (-1: never).
-qint64 cancelTheWaitDuring(const std::function<void()>& click)
-{
-    HungServer probe(0); // no server: only its steps, posted while the wait lets them through
-    QElapsedTimer clock;
-    qint64 shownAfter = -1;
-    for (int ms = 100; ms < 10000; ms += 50) {
-        probe.at(ms, [&] {
-            QDialog* wait = visibleServerWaitWindow();
-            if (shownAfter >= 0 || !wait)
-                return;
-            shownAfter = clock.elapsed();
-            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-        });
-    }
-    clock.start();
-    probe.start();
-    click();
-    probe.stop();
-    return shownAfter;
-}
-
 // A company card -> Phone 1 -> OK while another program writes to the file:
 // the wait window comes; Cancel leaves the card open
 // with the typed phone and one plain box saying the wait was cancelled; once
@@ -181,7 +159,7 @@ TEST_F(LockedFileProgram, ASaveWaitingForTheFileShowsTheWaitWindowAndCancelKeeps
             QTest::keyClicks(card->edtPhone[0], QStringLiteral("4951234567"));
             typed = card->edtPhone[0]->text();
             const qsizetype before = driver.messages.size();
-            shownAfter = cancelTheWaitDuring([&] { QTest::mouseClick(card->btnOK(), Qt::LeftButton); });
+            shownAfter = CancelTheWaitDuring([&] { QTest::mouseClick(card->btnOK(), Qt::LeftButton); });
             boxesAfterCancel = int(driver.messages.size() - before);
             keptAfterCancel = card->edtPhone[0]->text();
             step = 1;
@@ -223,7 +201,7 @@ TEST_F(LockedFileProgram, OpeningASectionAndRefreshingGoOnWhileAnotherProgramWri
 
     OutsideWriter writer(m_db.filePath(), false);
     ASSERT_TRUE(writer.locked);
-    const qint64 shownAfter = cancelTheWaitDuring([&] {
+    const qint64 shownAfter = CancelTheWaitDuring([&] {
         QTest::mouseClick(sectionButton("bContact"), Qt::LeftButton);
         QTest::mouseClick(sectionButton("bCompany"), Qt::LeftButton);
         QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton);

@@ -12,11 +12,17 @@
 #include "platform/store/IniFile.h"
 #include "platform/store/Registry.h"
 #include "platform/filter/FilterBox.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
+#include "platform/util/Refusal.h"
+#include "support/BuildPaths.h"
 #include "support/MenuBar.h"
+#include "support/ServerWaits.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
+#include <QProcess>
 #include <QMap>
 #include <QMenuBar>
 #include <QPointer>
@@ -134,6 +140,35 @@ void changeElsewhere(const SettingsSnapshot& now, const QStringList& keys)
         }
     }
 }
+
+// The user's other instance of the program in the middle of writing the
+// settings file: it holds the file's lock until released.
+class OtherInstanceWritingSettings
+{
+public:
+    OtherInstanceWritingSettings()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(BuildPath(QStringLiteral("tests/settings_lock_holder")), {Registry::defaultFileName()});
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
+        }
+        held = m_process.readLine().trimmed() == "held";
+    }
+    ~OtherInstanceWritingSettings() { release(); }
+    void release()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.write("done\n");
+        m_process.closeWriteChannel();
+        EXPECT_TRUE(m_process.waitForFinished(30000));
+    }
+
+    bool held = false;
+
+private:
+    QProcess m_process;
+};
 
 class SettingsMeanwhile : public WalkedProgram
 {
@@ -313,6 +348,79 @@ TEST_P(SettingsMeanwhile, ASectionsTickStoresOnlyItsOwnChoice)
     }
     std::cout << "ticks clicked: " << clicked.join(u' ').toStdString() << std::endl;
     EXPECT_FALSE(clicked.isEmpty());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// The other instance holds the settings file while it writes it: each tick
+// of a section that stores the user's choice, clicked meanwhile, waits behind
+// the wait window, which says so while the windows answer; its Cancel
+// stores nothing, and once the other instance is done the tick stores again.
+TEST_P(SettingsMeanwhile, ATickClickedWhileTheOtherInstanceWritesTheSettingsWaitsBehindTheWaitWindow)
+{
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    driver.onOther = [](QWidget* window) { dismissWindow(window); };
+    const QString waitText = TranslateText(QStringLiteral("msgSettingsFileLocked"),
+                                           QDir::toNativeSeparators(Registry::defaultFileName()));
+
+    QStringList walked, faults;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        QList<QPointer<QCheckBox>> ticks;
+        for (QCheckBox* tick : section ? section->findChildren<QCheckBox*>() : QList<QCheckBox*>())
+            if (tick->isVisible() && tick->isEnabled() && !enclosing<FilterBox>(tick))
+                ticks << tick;
+        for (const QPointer<QCheckBox>& tick : std::as_const(ticks)) {
+            const SettingsSnapshot before = settingsNow();
+            if (!tick || !tick->isVisible())
+                continue;
+            clickTick(tick);
+            const SettingsSnapshot clicked = settingsNow();
+            if (changedSettings(before, clicked).isEmpty() || !tick)
+                continue;
+            const QString name = button + u'.' + tick->objectName();
+            walked << name;
+            OtherInstanceWritingSettings other;
+            ASSERT_TRUE(other.held);
+            QString shownText;
+            QString refusal; // said in a plain box by the program's last-resort handler
+            const qint64 shownAfter = CancelTheWaitDuring(
+                [&] {
+                    try {
+                        clickTick(tick);
+                    } catch (const Refusal& e) {
+                        refusal = e.message();
+                    }
+                },
+                [&](QDialog* wait) { shownText = wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text(); });
+            if (!refusal.contains(QDir::toNativeSeparators(Registry::defaultFileName())))
+                faults << name + QStringLiteral(": the cancelled write was not told: ") + refusal;
+            if (shownAfter < 0)
+                faults << name + QStringLiteral(": no wait window");
+            else if (shownText != waitText)
+                faults << name + QStringLiteral(": the wait window said ") + shownText;
+            if (const QStringList stored = changedSettings(clicked, settingsNow()); !stored.isEmpty())
+                faults << name + QStringLiteral(": stored while cancelled: ") + stored.join(u' ');
+            other.release();
+            // once the other instance is done the tick stores again: within
+            // two clicks, whichever of them the tick shows as not stored yet
+            if (!tick)
+                continue;
+            const SettingsSnapshot free = settingsNow();
+            bool storedAgain = false;
+            for (int click = 0; click < 2 && !storedAgain && tick; ++click) {
+                clickTick(tick);
+                storedAgain = !changedSettings(free, settingsNow()).isEmpty();
+            }
+            if (!storedAgain)
+                faults << name + QStringLiteral(": not stored once free");
+        }
+    }
+    std::cout << "ticks clicked: " << walked.join(u' ').toStdString() << std::endl;
+    EXPECT_FALSE(walked.isEmpty());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 

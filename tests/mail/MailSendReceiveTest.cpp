@@ -34,6 +34,8 @@
 #include <QTimeZone>
 #include <QTreeWidget>
 #include <QTest>
+
+#include <optional>
 #include <QTextBrowser>
 
 #include <gmock/gmock.h>
@@ -353,6 +355,32 @@ TEST_F(MailSendReceive, CancelWhileSendingEndsTheRun)
     ASSERT_TRUE(waitForRun(10000));
     EXPECT_EQ(MailReceiverWindow(), nullptr);
     EXPECT_EQ(messageState(id), QStringLiteral("%1:%2:0").arg(MessageComposed).arg(outbox));
+}
+
+// The window goes away while a message is being sent (the program is
+// quitting): its run ends, the message stays to be sent, and the next run
+// sends it.
+TEST_F(MailSendReceive, TheWindowGoingAwayWhileSendingLeavesTheNextRunSending)
+{
+    std::optional<test::ScriptedServer> stall;
+    stall.emplace(QStringLiteral("smtp-stall"));
+    const qint64 account = smtpAccount(stall->port());
+    const qint64 id = queued(account, 0, QStringLiteral("Held"), {"a@example.net"});
+    StartSendReceive(false, false, true);
+    QPointer<TfrmMailReceiver> w = MailReceiverWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->running(); }, 10000));
+    delete w.data();
+    stall.reset();
+
+    test::SmtpSink sink;
+    exec(QStringLiteral("update cm_MailAccount set smtpport = %1 where id = %2").arg(sink.port()).arg(account));
+    email().cdAccount.close(); // the accounts changed behind the data module
+    StartSendReceive(true, false, true);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(MailReceiverWindow(), nullptr) << logText();
+    EXPECT_EQ(sink.received(1).size(), 1);
+    EXPECT_EQ(messageState(id), QStringLiteral("%1:%2:1").arg(MessageSent).arg(sent));
 }
 
 TEST_F(MailSendReceive, HideWhileIdleClosesTheWindow)
@@ -1142,6 +1170,33 @@ TEST_F(MailReceiving, TheWindowGoingAwayMidRunEndsTheRunAndDeletesNothing)
     ASSERT_TRUE(waitForRun());
     EXPECT_EQ(receivedInOrder(), sent);
     EXPECT_EQ(server.messagesInMailbox(), 0);
+}
+
+// The window goes away in the middle of receiving (the program is
+// quitting): the next run sends the Outbox.
+TEST_F(MailReceiving, TheWindowGoingAwayMidReceiveLeavesTheNextSendWorking)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    addNumberedMessages(server, 6);
+    const qint64 account = popAccount(server, 1);
+    test::SmtpSink sink;
+    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
+                        "smtpsecurity = 2 where id = %2")
+             .arg(sink.port())
+             .arg(account));
+    email().cdAccount.close();
+
+    const QPointer<TfrmMailReceiver> w = startRunActingAt(2, [](TfrmMailReceiver* window) { window->deleteLater(); });
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_FALSE(w);
+
+    const qint64 id = queued(account, 0, QStringLiteral("After"), {"a@example.net"});
+    StartSendReceive(true, false, true);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(sink.received(1).size(), 1);
+    EXPECT_EQ(messageState(id), QStringLiteral("%1:%2:1").arg(MessageSent).arg(sent));
 }
 
 TEST_F(MailReceiving, DatesAndPriorities)

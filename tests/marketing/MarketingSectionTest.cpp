@@ -215,6 +215,42 @@ TEST_F(MarketingSection, AddingAudienceBringsTheCoverageOfTheCampaignRowUpToDate
     EXPECT_EQ(count("select PlanningCoverage from cm_MarketingEvent where id = 1"), 4);
 }
 
+// Another user deletes the campaign while this one looks at its audience:
+// Add, its source dialog closed, brings the figures up to date on a campaign
+// that is gone. The command ends with one box that says so, and the list
+// shows the campaigns as stored.
+TEST_F(MarketingSection, AddingAudienceToACampaignDeletedMeanwhileSaysItIsGone)
+{
+    login(5, true);
+    TfmMarketing& section = open();
+    host->layout()->addWidget(&section);
+    host->show();
+    ASSERT_TRUE(dmMarketing->cdMarketingEvent().locate("id", 1));
+    section.pcDetail()->setActivePage(section.DetailsPanel()->Page(QStringLiteral("tsSubject")));
+    TfmEventAudience* audience = section.AudiencePage();
+    ASSERT_NE(audience, nullptr);
+    ASSERT_TRUE(audience->btnNewSubject()->isEnabled());
+    // the other user's delete
+    exec("delete from cm_EventInGroup where MarketingEvent_id = 1");
+    exec("delete from cm_admMarketingEventRight where Subj_id = 1");
+    exec("delete from cm_MarketingEvent where id = 1");
+
+    MessageBoxRecorder boxes;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    user.start(20);
+    QTest::mouseClick(audience->btnNewSubject(), Qt::LeftButton);
+    user.stop();
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgRecordDeletedMeanwhile"))});
+    EXPECT_EQ(names(), (QStringList{"Hidden", "Letter"}));
+    EXPECT_NE(dmMarketing->cdMarketingEvent().fieldByName("id").asInteger(), 1);
+    EXPECT_EQ(count("select count(*) from cm_EventMember where MarketingEvent_id = 1"), 0);
+    EXPECT_EQ(count("select PlanningCoverage from cm_MarketingEvent where id = 2"), 0);
+}
+
 TEST_F(MarketingSection, TheStageCommandLaysOutTheTypesStagesFromTheDateChosen)
 {
     login(5, true);

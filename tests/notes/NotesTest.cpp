@@ -90,6 +90,33 @@ protected:
         return notes;
     }
 
+    // What Add in the Notes section, clicked with the mouse, showed while it
+    // waited: the texts of its wait windows, each cancelled with a click on
+    // its Cancel, and how many 20 ms ticks of the user's timer went by
+    // before the first (the windows answered meanwhile).
+    struct CancelledWait
+    {
+        QStringList texts;
+        int ticksBeforeWindow = 0;
+    };
+    static CancelledWait addWithTheWaitCancelled(TfmNotes& section)
+    {
+        CancelledWait wait;
+        int ticks = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            ++ticks;
+            if (QDialog* window = visibleServerWaitWindow()) {
+                wait.ticksBeforeWindow = wait.texts.isEmpty() ? ticks : wait.ticksBeforeWindow;
+                wait.texts << window->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text();
+                QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            }
+        });
+        user.start(20);
+        QTest::mouseClick(section.btnNew(), Qt::LeftButton);
+        return wait;
+    }
+
     QTemporaryDir m_data;
     MessageBoxRecorder boxes;
 };
@@ -242,25 +269,79 @@ TEST_F(NotesTest, AHungProgramsWaitShowsTheWaitWindowAndCancelEndsTheCommand)
     host.layout()->addWidget(&section);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    QStringList waitTexts;
-    int ticks = 0, ticksBeforeWindow = 0;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        ++ticks;
-        if (QDialog* wait = visibleServerWaitWindow()) {
-            ticksBeforeWindow = waitTexts.isEmpty() ? ticks : ticksBeforeWindow;
-            waitTexts << wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text();
-            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-        }
-    });
-    user.start(20);
-    QTest::mouseClick(section.btnNew(), Qt::LeftButton);
-    user.stop();
+    const auto [waitTexts, ticksBeforeWindow] = addWithTheWaitCancelled(section);
 
     EXPECT_GT(silent.calls, 0) << "the notes program was called";
     ASSERT_EQ(waitTexts.size(), 1) << "one wait window, ended by its Cancel";
     EXPECT_EQ(waitTexts.first(), TranslateText(QStringLiteral("msgNotesNotAnsweredYet")));
     EXPECT_GT(ticksBeforeWindow, 10) << "the windows answered while the program was awaited";
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgNotesWaitCancelled"))});
+    EXPECT_EQ(section.mdNotes().recordCount(), 0);
+}
+
+// A notes program that was started but stops before it takes its name on
+// the bus: Add in the Notes section waits for it with the windows answering,
+// the wait window says the notes program has not answered yet, and its
+// Cancel ends the command with one box that says so.
+TEST_F(NotesTest, AProgramThatNeverComesUpIsAwaitedInTheWaitWindowAndCancelEndsTheCommand)
+{
+    const QString pidFile = m_data.filePath(QStringLiteral("stopped.pid"));
+    const QString program = m_data.filePath(QStringLiteral("stopped-notes"));
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1'\nkill -STOP $$\n").arg(pidFile).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    NoteRoutines::SetProgramPath(program);
+    const auto ended = qScopeGuard([&] {
+        QFile pid(pidFile);
+        if (pid.open(QIODevice::ReadOnly))
+            if (const int started = pid.readAll().trimmed().toInt(); started > 0)
+                ::kill(pid_t(started), SIGKILL);
+    });
+    ServerWaitWindow::installForProgram();
+
+    QWidget host;
+    new QVBoxLayout(&host);
+    TfmNotes section(&host);
+    host.layout()->addWidget(&section);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const auto [waitTexts, ticksBeforeWindow] = addWithTheWaitCancelled(section);
+
+    EXPECT_TRUE(QFileInfo::exists(pidFile)) << "the program was started";
+    ASSERT_EQ(waitTexts.size(), 1) << "one wait window, ended by its Cancel";
+    EXPECT_EQ(waitTexts.first(), TranslateText(QStringLiteral("msgNotesNotAnsweredYet")));
+    EXPECT_GT(ticksBeforeWindow, 10) << "the windows answered while the program was awaited";
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgNotesWaitCancelled"))});
+    EXPECT_EQ(section.mdNotes().recordCount(), 0);
+}
+
+// The session bus itself stopped (its daemon hung): asking it whether the
+// notes program runs waits with the windows answering, the wait window says
+// the notes program has not answered yet, and its Cancel ends Add.
+TEST_F(NotesTest, AHungSessionBusIsAwaitedInTheWaitWindowAndCancelEndsTheCommand)
+{
+    const uint daemon =
+        QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.DBus")).value();
+    ASSERT_GT(daemon, 0u);
+    ServerWaitWindow::installForProgram();
+    QWidget host;
+    new QVBoxLayout(&host);
+    TfmNotes section(&host);
+    host.layout()->addWidget(&section);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    CancelledWait wait;
+    {
+        ::kill(pid_t(daemon), SIGSTOP);
+        const auto resumed = qScopeGuard([&] { ::kill(pid_t(daemon), SIGCONT); });
+        wait = addWithTheWaitCancelled(section);
+    }
+    ASSERT_EQ(wait.texts.size(), 1) << "one wait window, ended by its Cancel";
+    EXPECT_EQ(wait.texts.first(), TranslateText(QStringLiteral("msgNotesNotAnsweredYet")));
+    EXPECT_GT(wait.ticksBeforeWindow, 10) << "the windows answered while the bus was awaited";
     EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgNotesWaitCancelled"))});
     EXPECT_EQ(section.mdNotes().recordCount(), 0);
 }

@@ -3,6 +3,11 @@
 #include "support/HeldInterface.h"
 #include "support/HungServer.h"
 
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+
 #include <functional>
 
 class QDialog;
@@ -35,6 +40,32 @@ inline WatchedWaits WatchServerWaits(const std::function<void()>& command, std::
     hold.stop();
     watched.held = hold.held();
     return watched;
+}
+
+// Clicks Cancel in the wait window as soon as it shows, while `click` runs
+// (the steps come only while the wait lets events through); `seen` looks at
+// the window first. How long after the click the window showed (-1: never).
+inline qint64 CancelTheWaitDuring(const std::function<void()>& click, const std::function<void(QDialog*)>& seen = {})
+{
+    HungServer probe(0); // no server: only its steps, posted while the wait lets them through
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    for (int ms = 100; ms < 10000; ms += 50) {
+        probe.at(ms, [&] {
+            QDialog* wait = visibleServerWaitWindow();
+            if (shownAfter >= 0 || !wait)
+                return;
+            shownAfter = clock.elapsed();
+            if (seen)
+                seen(wait);
+            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        });
+    }
+    clock.start();
+    probe.start();
+    click();
+    probe.stop();
+    return shownAfter;
 }
 
 } // namespace vcrm::test

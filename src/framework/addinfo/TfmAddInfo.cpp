@@ -105,7 +105,7 @@ TfmAddInfo::TfmAddInfo(QWidget* parent)
 
 TfmAddInfo::~TfmAddInfo()
 {
-    m_grid->storeLayout(LayoutKey());
+    m_grid->storeLayoutOnClose(LayoutKey());
 }
 
 QString TfmAddInfo::LayoutKey()

@@ -135,7 +135,7 @@ TfmFile::TfmFile(QWidget* parent)
 
 TfmFile::~TfmFile()
 {
-    m_grid->storeLayout(LayoutKey());
+    m_grid->storeLayoutOnClose(LayoutKey());
 }
 
 QString TfmFile::LayoutKey()

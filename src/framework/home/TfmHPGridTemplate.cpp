@@ -64,7 +64,7 @@ TfmHPGridTemplate::TfmHPGridTemplate(const QString& Name, QWidget* Owner, std::v
 
 TfmHPGridTemplate::~TfmHPGridTemplate()
 {
-    m_grdData->storeLayout(LayoutKey(objectName()));
+    m_grdData->storeLayoutOnClose(LayoutKey(objectName()));
 }
 
 QSize TfmHPGridTemplate::sizeHint() const

@@ -101,7 +101,7 @@ TRecordListPage::GoTo TRecordListPage::GoTo::ById(const char* Name, const char* 
 TRecordListPage::~TRecordListPage()
 {
     if (!m_description.LayoutKey.isEmpty())
-        m_grid->storeLayout(m_description.LayoutKey);
+        m_grid->storeLayoutOnClose(m_description.LayoutKey);
 }
 
 QAction* TRecordListPage::Item(const QString& Name) const

@@ -89,6 +89,11 @@ LockWaitMonitor* SqliteLockWait::monitor()
     return g_monitor.load();
 }
 
+LockWaitMonitor* SqliteLockWait::monitorOfThisThread()
+{
+    return monitorHere();
+}
+
 SqliteLockWait::SqliteLockWait(sqlite3* db, QString database, int timeoutSeconds)
     : m_db(db)
     , m_database(std::move(database))

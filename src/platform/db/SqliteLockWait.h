@@ -19,6 +19,10 @@ class LockWaitMonitor
 public:
     virtual ~LockWaitMonitor() = default;
     virtual bool lockWaiting(qint64 waitedMs, const QString& database) = 0;
+    // A lock on another file the program shares with its other instances
+    // (the user's settings file): the same wait, with `text` saying which
+    // file waits and what Cancel does. Unwatched unless overridden.
+    virtual bool fileLockWaiting(qint64, const QString&) { return false; }
     virtual void lockWaitEnded() {}
 };
 
@@ -45,6 +49,9 @@ public:
     static void setTimeout(sqlite3* db, int seconds);
     static void setMonitor(LockWaitMonitor* monitor);
     static LockWaitMonitor* monitor();
+    // The monitor when this is the interface thread, else null: waits
+    // elsewhere are not watched.
+    static LockWaitMonitor* monitorOfThisThread();
 
     // Whether the last wait on `db` ended by the user's Cancel, asked once
     // by its failing statement, which reports that.

@@ -166,6 +166,10 @@ public:
     void storeLayout(Registry& registry, const QString& key) const;
     virtual void restoreLayout(Registry& registry, const QString& key);
     void storeLayout(const QString& key) const;
+    // The same from a destructor, which may not throw: a layout that cannot
+    // be stored (the settings file locked, the wait for it cancelled) is
+    // not worth a failing close.
+    void storeLayoutOnClose(const QString& key) const noexcept;
     void restoreLayout(const QString& key);
 
 protected:

@@ -196,6 +196,15 @@ void CustomGrid::storeLayout(const QString& key) const
     storeLayout(registry, key);
 }
 
+void CustomGrid::storeLayoutOnClose(const QString& key) const noexcept
+{
+    try {
+        storeLayout(key);
+    } catch (...) {
+        // the layout stays as stored before
+    }
+}
+
 void CustomGrid::restoreLayout(const QString& key)
 {
     Registry registry;

@@ -1,17 +1,21 @@
 #include "platform/store/Registry.h"
 
+#include "platform/db/SqliteLockWait.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/FileIo.h"
 #include "platform/store/RegistryTree.h"
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <map>
 #include <mutex>
@@ -80,6 +84,38 @@ private:
     std::mutex m_mutex;
     std::map<QString, Entry> m_trees;
 };
+
+// How long a write waits for the lock another process holds while it reads
+// and replaces the file, and how often it looks again meanwhile.
+constexpr qint64 kLockWaitMs = 5000;
+constexpr qint64 kLockLookMs = 20;
+
+// Takes the lock of the settings file, waiting while another process holds
+// it. On the interface thread the wait window watches the wait (the windows
+// stay painted, and its Cancel gives up); false when the lock was not had.
+bool takeLock(QLockFile& lock, const QString& fileName)
+{
+    LockWaitMonitor* monitor = SqliteLockWait::monitorOfThisThread();
+    bool watched = false;
+    QElapsedTimer waited;
+    waited.start();
+    bool taken = false;
+    for (;;) {
+        taken = lock.tryLock(0);
+        if (taken || lock.error() != QLockFile::LockFailedError || waited.elapsed() >= kLockWaitMs)
+            break;
+        if (monitor) {
+            watched = true;
+            if (monitor->fileLockWaiting(waited.elapsed(), TranslateText(QStringLiteral("msgSettingsFileLocked"),
+                                                                          native(fileName))))
+                break;
+        }
+        QThread::msleep(kLockLookMs);
+    }
+    if (watched)
+        monitor->lockWaitEnded();
+    return taken;
+}
 
 } // namespace
 
@@ -215,9 +251,10 @@ void Registry::flush()
         QDir().mkpath(QFileInfo(m_fileName).absolutePath());
         // another process may be between reading and replacing the file
         QLockFile lock(m_fileName + QStringLiteral(".lock"));
-        if (!lock.tryLock(5000)) {
-            throw Error(TranslateText(QStringLiteral("The settings file %1 is locked by another program"))
-                            .arg(native(m_fileName)));
+        if (!takeLock(lock, m_fileName)) {
+            // met at work, not a fault of the program: said plainly
+            throw Refusal(TranslateText(QStringLiteral("The settings file %1 is locked by another program"))
+                              .arg(native(m_fileName)));
         }
         reloadIfChanged(); // also in a read hold: another write is never lost
         if (m_writesRefused)
@@ -231,6 +268,23 @@ void Registry::flush()
         load();
         throw;
     }
+}
+
+RegistryKeyScope::~RegistryKeyScope()
+{
+    if (m_closed)
+        return;
+    try {
+        m_registry.closeKey();
+    } catch (const Error& e) {
+        qCWarning(lcRegistry).noquote() << e.message();
+    }
+}
+
+void RegistryKeyScope::close()
+{
+    m_closed = true;
+    m_registry.closeKey();
 }
 
 QStringList Registry::resolve(const QString& key) const

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace vcrm {
@@ -198,5 +199,46 @@ private:
     bool m_released = false;
 };
 
+// A key open for a scope. close() closes it, writing what is pending
+// (throwing as flush does: a lock another process holds, a write refused);
+// a scope left without it, by an exception, closes the key without
+// throwing, as a destructor must: a write failing then is logged, and its
+// changes are dropped as a failed flush drops them.
+class RegistryKeyScope
+{
+public:
+    RegistryKeyScope(Registry& registry, const QString& key, bool canCreate)
+        : m_registry(registry)
+        , m_open(registry.openKey(key, canCreate))
+    {
+    }
+    ~RegistryKeyScope();
+    RegistryKeyScope(const RegistryKeyScope&) = delete;
+    RegistryKeyScope& operator=(const RegistryKeyScope&) = delete;
+
+    bool open() const { return m_open; }
+    void close();
+
+private:
+    Registry& m_registry;
+    bool m_open;
+    bool m_closed = false;
+};
+
+// Runs `action` on `key` (made when missing) and closes the key, writing what
+// the action changed; what it returns, after the write.
+template <class Action>
+auto withOpenKey(Registry& registry, const QString& key, Action action)
+{
+    RegistryKeyScope scope(registry, key, true);
+    if constexpr (std::is_void_v<decltype(action(registry))>) {
+        action(registry);
+        scope.close();
+    } else {
+        auto result = action(registry);
+        scope.close();
+        return result;
+    }
+}
 
 } // namespace vcrm

@@ -73,6 +73,11 @@ bool ServerWaitWindow::lockWaiting(qint64 waitedMs, const QString& database)
     return waitedFor(waitedMs, m_lockDelayMs, [&] { return TranslateText(QStringLiteral("msgDatabaseFileLocked"), database); });
 }
 
+bool ServerWaitWindow::fileLockWaiting(qint64 waitedMs, const QString& text)
+{
+    return waitedFor(waitedMs, m_lockDelayMs, [&] { return text; });
+}
+
 bool ServerWaitWindow::settling(qint64 waitedMs, const QString& database)
 {
     return waitedFor(waitedMs, m_delayMs, [&] { return TranslateText(QStringLiteral("msgCommitOutcomeAwaited"), database); });

@@ -45,6 +45,7 @@ public:
     // A file locked by another connection: the same window, with its own
     // words, once the wait has lasted `lockDelayMs`.
     bool lockWaiting(qint64 waitedMs, const QString& database) override;
+    bool fileLockWaiting(qint64 waitedMs, const QString& text) override;
     // A server still ending a transaction whose COMMIT's answer was lost:
     // the same window, with words that say the changes may be saved or not.
     bool settling(qint64 waitedMs, const QString& database) override;

@@ -134,22 +134,6 @@ void readInt(Registry& r, const QString& name, QSpinBox* box)
         box->setValue(r.readInteger(name));
 }
 
-// Registry keys are opened and closed in one scope.
-class KeyScope
-{
-public:
-    KeyScope(Registry& r, const QString& key, bool create)
-        : m_r(r)
-        , m_open(r.openKey(key, create))
-    {
-    }
-    ~KeyScope() { m_r.closeKey(); }
-    bool open() const { return m_open; }
-
-private:
-    Registry& m_r;
-    bool m_open;
-};
 
 } // namespace
 
@@ -519,11 +503,12 @@ void TfrmOptions::LoadSettings()
         {"Checker", &TfrmOptions::loadChecker},
     };
     for (const auto& [area, load] : areas) {
-        KeyScope k(r, optionsKey(QLatin1String(area)), true);
+        RegistryKeyScope k(r, optionsKey(QLatin1String(area)), true);
         (this->*load)(r);
         // what the boxes show now is what this program holds as stored
         for (const auto& [name, value] : shownValues(QLatin1String(area)))
             m_stored.remember(r, name, value);
+        k.close();
     }
     loadIni();
     {
@@ -687,9 +672,10 @@ void TfrmOptions::SaveSettings()
         if (entry.save)
             entry.save(r);
     for (const char* area : {"HomePage", "Global", "Task", "Checker"}) {
-        KeyScope k(r, optionsKey(QLatin1String(area)), true);
+        RegistryKeyScope k(r, optionsKey(QLatin1String(area)), true);
         for (const auto& [name, value] : shownValues(QLatin1String(area)))
             m_stored.write(r, name, value);
+        k.close();
     }
     r.flush();
 
