@@ -201,6 +201,68 @@ private:
     std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
 };
 
+// Posted work, handled round after round, that counts the wait windows
+// that come after a Cancel clicked by CancelWhenTheWaitWindowShows, once the
+// wait cancelled has ended: the user stopped waiting, and nothing he did not
+// ask for since may make him wait again.
+class WaitWindowsAfterTheCancel
+{
+public:
+    WaitWindowsAfterTheCancel()
+        : m_clicksBefore(CancelWhenTheWaitWindowShows::clicks())
+    {
+        post();
+    }
+    ~WaitWindowsAfterTheCancel() { *m_over = true; }
+    int windows = 0;
+
+private:
+    void post()
+    {
+        QMetaObject::invokeMethod(qApp, [this, over = m_over] {
+            if (!*over)
+                step();
+        }, Qt::QueuedConnection);
+    }
+    void step()
+    {
+        QDialog* wait = shownWaitWindow();
+        if (!wait && CancelWhenTheWaitWindowShows::clicks() > m_clicksBefore)
+            m_watching = true;
+        if (wait && m_watching) {
+            ++windows;
+            m_watching = false; // this one is counted once
+        }
+        post();
+    }
+
+    int m_clicksBefore;
+    bool m_watching = false;
+    std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
+};
+
+// The windows other than message boxes and the wait window that show while
+// it lives, by class name.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    QStringList names;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget && widget->isWindow()
+            && widget->objectName() != QLatin1String("ServerWaitWindow")
+            && !widget->inherits("vcrm::TMessageFormEx") && widget->windowType() != Qt::ToolTip
+            && widget->windowType() != Qt::Popup)
+            names << QString::fromLatin1(widget->metaObject()->className());
+        return false;
+    }
+};
+
 class CallProcessorTest : public MainWindowFixture
 {
 protected:

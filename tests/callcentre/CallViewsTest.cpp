@@ -2045,11 +2045,13 @@ protected:
         ASSERT_EQ(server.command(QStringLiteral("stall 600000 %1").arg(operation).trimmed()), QStringList{"ok"});
         m_driver.messages.clear();
         {
+            WaitWindowsAfterTheCancel after;
             CancelWhenTheWaitWindowShows user(m_host);
             act();
             ASSERT_TRUE(waitFor([&] { return user.cancelled && (!ended || ended()); }, 60000))
                 << "the wait window showed with its Cancel";
             EXPECT_GE(user.waitingRounds, 2) << "the windows answered while the server was waited for";
+            EXPECT_EQ(after.windows, 0) << "no wait window comes again once the user stopped waiting";
         }
         ASSERT_EQ(server.command(QStringLiteral("stall 0")), QStringList{"ok"});
         EXPECT_EQ(shownWaitWindow(), nullptr);
@@ -2153,9 +2155,11 @@ TEST_F(SilentCallCentreTest, EveryCommandAndButtonWaitsInTheWaitWindowAndCancelE
             continue;
         SCOPED_TRACE(action->objectName().toStdString());
         walked << action->objectName();
+        ShownWindows opened;
         silentAt(server, {}, [&] { QTest::mouseClick(button, Qt::LeftButton); });
         expectCancelledSaid();
         EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_TRUE(opened.names.isEmpty()) << opened.names.join(u' ').toStdString();
         EXPECT_FALSE(p->IsLost());
         EXPECT_TRUE(frmMain->Command(QStringLiteral("ccOperatorReady"))->isChecked())
             << "the status buttons show the status the server has";
@@ -2178,12 +2182,40 @@ TEST_F(SilentCallCentreTest, EveryCommandAndButtonWaitsInTheWaitWindowAndCancelE
         EXPECT_EQ(p->OperatorStatus(), int(CallCenter::OperatorReady)) << "the status stays as the server had it";
         EXPECT_TRUE(frmMain->Command(QStringLiteral("ccOperatorReady"))->isChecked());
     }
-    // the operators' list
-    {
-        SCOPED_TRACE("operators");
-        silentAt(server, QStringLiteral("GetItemsCount"),
+    // the operators' list given up at each of its requests: no dialog
+    // opens, and the Cancel is all that is said
+    for (const char* request : {"GetOperatorsReference", "GetItemsCount", "GetItemReference", "GetStatus"}) {
+        SCOPED_TRACE(request);
+        ShownWindows opened;
+        silentAt(server, QString::fromLatin1(request),
                  [&] { QTest::mouseClick(barButton(QStringLiteral("ccOperators")), Qt::LeftButton); });
         expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_TRUE(opened.names.isEmpty()) << opened.names.join(u' ').toStdString();
+        EXPECT_FALSE(p->IsLost());
+    }
+    {
+        // the open dialog's Refresh given up: its rows stay as they were
+        SCOPED_TRACE("operators refreshed");
+        int rowsBefore = -1, rowsAfter = -1;
+        QStringList said;
+        m_driver.onOtherModal = [&](QWidget* dialog) {
+            auto* operators = qobject_cast<TfrmCallCenterOperators*>(dialog);
+            if (operators) {
+                rowsBefore = operators->grdOperators->rowCount();
+                silentAt(server, QStringLiteral("GetItemsCount"),
+                         [&] { QTest::mouseClick(operators->btnRefresh, Qt::LeftButton); });
+                said = m_driver.messages;
+                rowsAfter = operators->grdOperators->rowCount();
+            }
+            static_cast<QDialog*>(dialog)->reject();
+        };
+        QTest::mouseClick(barButton(QStringLiteral("ccOperators")), Qt::LeftButton);
+        m_driver.onOtherModal = nullptr;
+        EXPECT_EQ(rowsBefore, 1);
+        EXPECT_EQ(rowsAfter, rowsBefore);
+        EXPECT_EQ(said, QStringList{cancelled()});
+        EXPECT_FALSE(p->IsLost());
     }
 
     // a call the server announces while it goes silent: no tab for it
