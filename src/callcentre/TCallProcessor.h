@@ -309,7 +309,9 @@ private:
     // The connection came back: the status bar no longer says it is lost,
     // the status buttons show the operator's status, the tabs follow.
     void connectionRestored(bool WasLostTold);
-    void signOffLostOperator();
+    // Signs off the operator registered before a loss when the server still
+    // has it as ours; false when the user stopped waiting for the server.
+    bool signOffLostOperator();
     void startCheck();
     void checkFinished(bool alive, quint64 generation);
     void joinCheck();

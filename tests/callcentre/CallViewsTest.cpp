@@ -2356,32 +2356,31 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
     };
     const QString signOff = QStringLiteral("Operators.DeleteItem");
 
+    // the ORB of the process goes down by itself once the request given up
+    // has ended (at its time-out), nobody waiting for it
+    const auto orbDownOnceTheRequestEnded = [] {
+        EXPECT_TRUE(waitFor([] { return Orb::instance().isNil() && !IsORBThreadRunning(); }, 3 * kCallTimeout));
+    };
     {
         // the line's listeners taken off: the operator is not signed off after
-        // (the request given up runs on until its time-out: the ORB goes
-        // down after it, the windows answering meanwhile)
         SCOPED_TRACE("disconnect");
         const int signedOff = asked(signOff);
-        WaitForTheCallGivenUp afterCancel(true);
         silentAt(server, QStringLiteral("SetBaseEventsListener"), [&] { applyOptions(false); });
         EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
         EXPECT_FALSE(p->HasLine());
         EXPECT_EQ(asked(signOff), signedOff);
-        EXPECT_GE(afterCancel.roundsWithTheOrbUp, 2) << "the wait for the request given up showed in the wait window";
-        EXPECT_TRUE(Orb::instance().isNil()) << "the ORB went down once that request ended";
+        orbDownOnceTheRequestEnded();
     }
     {
         // the operator's registration (the one the disconnection left is
-        // signed off first, its listener gone); the wait for the request
-        // given up is cancelled too (the processor's shutdown, then that of
-        // the options, which started the ORB to list the lines), and the ORB
-        // stays until it ends
+        // signed off first, its listener gone): neither the processor's
+        // shutdown nor that of the options, which started the ORB to list
+        // the lines, waits for the request given up; the ORB stays until it
+        // ends
         SCOPED_TRACE("connect");
-        WaitForTheCallGivenUp afterCancel(true, true);
         silentAt(server, QStringLiteral("CreateItemReference"), [&] { applyOptions(true); });
         expectCancelledSaid();
         EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
-        EXPECT_EQ(afterCancel.cancelled, 2) << "the waits for the request given up showed in the wait window";
         EXPECT_FALSE(Orb::instance().isNil());
         EXPECT_FALSE(p->IsConnected(true));
         EXPECT_FALSE(frmMain->Command(QStringLiteral("ccDial"))->isEnabled());
@@ -2404,14 +2403,33 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
         ASSERT_TRUE(waitFor([&] { return asked(QStringLiteral("Line#101.GetLineEventsListener()")) > 0; }, 30000));
         const int signedOff = asked(signOff);
         const int listenersTakenOff = asked(QStringLiteral("Line#101.SetLineEventsListener"));
-        WaitForTheCallGivenUp afterCancel(true);
         silentAt(server, QStringLiteral("GetLineEventsListener"), [&] { applyOptions(false); });
         EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
         EXPECT_FALSE(p->HasLine());
         EXPECT_EQ(asked(signOff), signedOff);
         EXPECT_EQ(asked(QStringLiteral("Line#101.SetLineEventsListener")), listenersTakenOff);
-        EXPECT_GE(afterCancel.roundsWithTheOrbUp, 2) << "the wait for the check given up showed in the wait window";
-        EXPECT_TRUE(Orb::instance().isNil());
+        orbDownOnceTheRequestEnded();
+    }
+    {
+        // connected again, the server lost to the check while it goes on
+        // holding the operator: OK signs that operator off first, and a wait
+        // given up there ends the connecting (the start would only wait for
+        // the same request again)
+        SCOPED_TRACE("the lost server's operator");
+        ASSERT_EQ(server.command(QStringLiteral("stall 0")), QStringList{"ok"});
+        applyOptions(true);
+        ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+        ASSERT_EQ(server.command(QStringLiteral("stall 600000 GetID")), QStringList{"ok"});
+        p->SetCheckInterval(200);
+        ASSERT_TRUE(waitFor([&] { return p->IsLost(); }, 3 * kCallTimeout));
+        p->SetCheckInterval(0);
+        m_driver.messages.clear();
+        const int registered = asked(QStringLiteral("Operators.CreateItemReference"));
+        silentAt(server, QStringLiteral("GetComputerName"), [&] { applyOptions(true); });
+        expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(p->IsConnected(true));
+        EXPECT_EQ(asked(QStringLiteral("Operators.CreateItemReference")), registered) << "no new operator";
     }
     server.kill(); // the requests it holds would keep it until their stall ends
 }
