@@ -370,7 +370,8 @@ TEST_F(CallViewsTest, CompletingCallsAgainstTheServer)
     ASSERT_TRUE(waitFor([&] { return frameOf(p, second) == nullptr; }));
     m_driver.messages.clear();
 
-    // Complete and create (Ctrl+O): the call ends and its task keeps the notes as RTF
+    // Complete and create (Ctrl+O) on the tab of the call the transfer took
+    // off the line: its task keeps the notes as RTF, and nothing is hung up
     a->SetHoldType(htNone);
     a->edtSubject->setText(QStringLiteral("Price request"));
     a->edtContent->setPlainText(QStringLiteral("Wants a quote — перезвонить"));
@@ -380,7 +381,8 @@ TEST_F(CallViewsTest, CompletingCallsAgainstTheServer)
     a->acnCompleteAndCreate->trigger();
     ASSERT_TRUE(waitFor([&] { return editor.shown == 1 && frameOf(p, first) == nullptr; }, 15000))
         << m_driver.messages.join(u'\n').toStdString();
-    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.CancelDial(%1)").arg(first)));
+    server.command(QStringLiteral("requests")); // every request made so far is in the journal
+    EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("CancelDial(%1)").arg(first)));
     QSqlQuery task(m_db.connection().database());
     ASSERT_TRUE(task.exec(QStringLiteral("SELECT Name, Description, Type_id FROM cm_Task ORDER BY id DESC")) && task.next());
     EXPECT_EQ(task.value(0).toString(), QStringLiteral("Price request"));
@@ -2623,6 +2625,77 @@ TEST_F(SilentCallCentreTest, ADialsTaskAndContactEndWithItsCall)
             break;
     }
     FreeCallProcessor();
+}
+
+// A call that ended is acted on no more by what kept its id: the dial
+// panel left open on a busy number cancels nothing of it (its next Dial is a
+// new call), and the tab of a call the caller ended hangs nothing up when it
+// is completed. Through the call-centre bar's Dial, the panel and the call's
+// tab, with the mouse.
+TEST_F(SilentCallCentreTest, APanelOrTabWhoseCallEndedNeverActsOnIt)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    QMultiHash<int, int> handled; // the events of each call the program has handled
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) { handled.insert(call, type); });
+    const auto told = [&](const QString& request) {
+        server.command(QStringLiteral("requests")); // every request made so far is in the journal
+        return server.journal().join(u'\n').contains(request);
+    };
+
+    // the panel: a number dialled, busy, then the call ended by the server
+    QTest::mouseClick(barButton(QStringLiteral("ccDial")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial != nullptr; }));
+    TfmCallCenterDial* dial = fmCallCenterDial;
+    QTest::mouseClick(dial->edPhoneNumber->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(dial->edPhoneNumber->lineEdit(), QStringLiteral("5550001"));
+    ASSERT_TRUE(dial->btnDial->isEnabled());
+    QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+    int call = 0;
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+    ASSERT_TRUE(waitFor([&] { return handled.contains(call, CallCenter::OutgoingCall); }));
+    ASSERT_EQ(server.command(QStringLiteral("busy %1").arg(call)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return dial->MessageType() == 2; })) << "Number is busy";
+    ASSERT_EQ(server.command(QStringLiteral("finish %1").arg(call)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return handled.contains(call, CallCenter::CallDeallocate); }));
+    ASSERT_EQ(fmCallCenterDial, dial) << "the panel stays to show the number was busy";
+    EXPECT_EQ(dial->CallID(), 0) << "the panel has no call any more";
+    QTest::mouseClick(dial->btnCancel, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr; }));
+    EXPECT_FALSE(told(QStringLiteral("CancelDial(%1)").arg(call))) << server.journal().join(u'\n').toStdString();
+
+    // the tab of an answered call the caller ended: completed, it hangs
+    // nothing up and asks nothing
+    const int incoming = server.commandValue(QStringLiteral("incoming 101 5550002"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, incoming) != nullptr; }));
+    ASSERT_EQ(server.command(QStringLiteral("answer %1").arg(incoming)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return handled.contains(incoming, CallCenter::IncomingCallConnected); }));
+    ASSERT_EQ(server.command(QStringLiteral("finish %1").arg(incoming)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return handled.contains(incoming, CallCenter::CallDeallocate); }));
+    QPointer<TfmCallDetails> tab = frameOf(p, incoming);
+    ASSERT_FALSE(tab.isNull());
+    showTab(tab);
+    m_driver.messages.clear();
+    QTest::mouseClick(tab->btnComplete, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return tab.isNull(); }));
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_FALSE(told(QStringLiteral("CancelDial(%1)").arg(incoming))) << server.journal().join(u'\n').toStdString();
+
+    // while the call goes on, Complete asks and then hangs it up
+    const int talking = server.commandValue(QStringLiteral("incoming 101 5550003"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, talking) != nullptr; }));
+    ASSERT_EQ(server.command(QStringLiteral("answer %1").arg(talking)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return handled.contains(talking, CallCenter::IncomingCallConnected); }));
+    tab = frameOf(p, talking);
+    showTab(tab);
+    m_driver.answers = {mbYes};
+    ASSERT_TRUE(waitFor([&] { return tab->btnComplete->isEnabled(); }));
+    QTest::mouseClick(tab->btnComplete, Qt::LeftButton);
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.CancelDial(%1)").arg(talking)));
+    EXPECT_EQ(m_driver.messages, QStringList{tr("Current call is active. Are you sure you want to break the call?")});
+    server.kill();
 }
 
 // Notes typed into a call's tab over the notes of its task that another
