@@ -2778,7 +2778,10 @@ TEST_F(SilentCallCentreTest, NotesTypedOverATaskChangedMeanwhileAreWrittenOnlyAs
 
 // Notes of the call's task another user changes while the operator has
 // the task editor open to register the call: its OK asks as it asks about
-// the task's own row, and Yes writes his notes over theirs.
+// the task's own row. Yes writes his notes over theirs; No keeps theirs and
+// drops his (the editor's next OK saves without them); Cancel writes
+// nothing and goes back to the editor with his notes still to be saved (its
+// next OK asks again).
 TEST_F(SilentCallCentreTest, NotesChangedWhileTheTaskEditorIsOpenAreAskedAboutThere)
 {
     const QDateTime start = addTaskForIvan();
@@ -2787,37 +2790,73 @@ TEST_F(SilentCallCentreTest, NotesChangedWhileTheTaskEditorIsOpenAreAskedAboutTh
     TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
     ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
     m_driver.onOtherModal = [](QWidget*) {};
-    // the other user writes the notes once the editor shows; OK clicked
+    const auto notesOf = [&] {
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT Description FROM cm_Task WHERE id = 70")) && q.next());
+        QTextDocument notes;
+        RtfReader::read(q.value(0).toString().toUtf8(), notes);
+        return notes.toPlainText();
+    };
+    const QString question = TranslateText(QStringLiteral("msgRecordChangedMeanwhile"), tr("msgSomeoneElse"));
+    struct Case
+    {
+        const char* name;
+        TMsgDlgBtn answer;
+        const char* written; // the task's notes once the editor closed
+    };
+    const Case* current = nullptr;
+    // after the first OK: whether the editor stayed open, and the notes then
+    bool stayedOpen = false;
+    QString notesMeanwhile;
+    // the other user writes the notes once the editor shows; OK clicked,
+    // and once more when the answer left the editor open
     EditorAnswer editor([&](TfrmEditTemplate& shown) {
         QSqlQuery other(m_db.connection().database());
         EXPECT_TRUE(other.exec(QStringLiteral("UPDATE cm_Task SET Description = 'Changed meanwhile' WHERE id = 70")));
         QTest::mouseClick(shown.btnOK(), Qt::LeftButton);
+        stayedOpen = shown.isVisible();
+        notesMeanwhile = notesOf();
+        if (!stayedOpen)
+            return;
+        if (current->answer == mbCancel)
+            m_driver.answers = {mbYes}; // asked again: his notes over theirs
+        QTest::mouseClick(shown.btnOK(), Qt::LeftButton);
     });
-    TfmCallCenterDial* dial = openDialForTask(start);
-    ASSERT_NE(dial, nullptr);
-    QTest::mouseClick(dial->btnDial, Qt::LeftButton);
-    ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"74951234567\", 70)")));
-    int call = 0;
-    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
-    ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
-    ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
-    QPointer<TfmCallDetails> tab = frameOf(p, call);
-    showTab(tab);
-    clickAndType(tab->edtContent, QStringLiteral(", agreed"));
-    m_driver.messages.clear();
-    m_driver.answers = {mbYes, mbYes}; // the call is active: ended; his notes over theirs
-    QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return tab.isNull() && editor.shown == 1; }, 15000))
-        << m_driver.messages.join(u'\n').toStdString();
-    ASSERT_EQ(m_driver.messages.size(), 2) << m_driver.messages.join(u'\n').toStdString();
-    EXPECT_EQ(m_driver.messages.at(1).toStdString(),
-              TranslateText(QStringLiteral("msgRecordChangedMeanwhile"), tr("msgSomeoneElse")).toStdString());
-    QSqlQuery q(m_db.connection().database());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT Description FROM cm_Task WHERE id = 70")) && q.next());
-    QTextDocument notes;
-    RtfReader::read(q.value(0).toString().toUtf8(), notes);
-    EXPECT_EQ(notes.toPlainText(), QStringLiteral("old, agreed"));
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 1) << "the call went into its task";
+    for (const Case& c : {Case{"Yes", mbYes, "old, agreed"}, Case{"No", mbNo, "Changed meanwhile"},
+                          Case{"Cancel", mbCancel, "old, agreed"}}) {
+        SCOPED_TRACE(c.name);
+        current = &c;
+        QSqlQuery other(m_db.connection().database());
+        ASSERT_TRUE(other.exec(QStringLiteral("UPDATE cm_Task SET Description = 'old' WHERE id = 70")));
+        TfmCallCenterDial* dial = openDialForTask(start);
+        ASSERT_NE(dial, nullptr);
+        server.command(QStringLiteral("clear"));
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"74951234567\", 70)")));
+        int call = 0;
+        ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+        ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        QPointer<TfmCallDetails> tab = frameOf(p, call);
+        showTab(tab);
+        clickAndType(tab->edtContent, QStringLiteral(", agreed"));
+        const int shown = editor.shown;
+        m_driver.messages.clear();
+        m_driver.answers = {mbYes, c.answer}; // the call is active: ended; then the notes
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return tab.isNull() && editor.shown == shown + 1; }, 15000))
+            << m_driver.messages.join(u'\n').toStdString();
+        ASSERT_GE(m_driver.messages.size(), 2) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(m_driver.messages.at(1).toStdString(), question.toStdString());
+        EXPECT_EQ(stayedOpen, c.answer != mbYes) << "Yes saves; No and Cancel go back to the editor";
+        EXPECT_EQ(notesMeanwhile, c.answer == mbYes ? QStringLiteral("old, agreed") : QStringLiteral("Changed meanwhile"))
+            << "nothing of his written before he says so";
+        // Cancel is asked once more at the next OK; No is not
+        EXPECT_EQ(m_driver.messages.size(), c.answer == mbCancel ? 3 : 2) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(notesOf(), QString::fromLatin1(c.written));
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 1) << "the call went into its task";
+        EXPECT_EQ(m_driver.reports, 0);
+    }
     server.kill();
 }
 
