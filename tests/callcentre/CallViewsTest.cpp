@@ -2397,6 +2397,18 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
         EXPECT_GE(meanwhile.roundsWithTheOrbUp, 2);
     }
     {
+        // OK with nothing changed asks whether the connection is up; given
+        // up there, the menu that follows asks the server nothing: one wait,
+        // one word, and the connection as it was
+        SCOPED_TRACE("OK unchanged");
+        silentAt(server, QStringLiteral("GetObjectName"), [&] { applyOptions(true); });
+        expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(p->IsLost());
+        EXPECT_TRUE(frmMain->callCentreBar()->isVisible());
+        EXPECT_TRUE(commandsEnabled());
+    }
+    {
         // the liveness check the server holds: the disconnection stops
         // waiting for it, and the server is asked nothing more
         SCOPED_TRACE("check");
