@@ -153,20 +153,17 @@ private:
 // wait window showed with the ORB of the process still up (with
 // `afterACancel`, only a window that came after a Cancel clicked by
 // CancelWhenTheWaitWindowShows and the end of that wait): the windows
-// answered while the program waited for that call. With `cancel` it clicks
-// the Cancel of each such window as the user does.
+// answered while the program waited for that call.
 class WaitForTheCallGivenUp
 {
 public:
-    explicit WaitForTheCallGivenUp(bool afterACancel, bool cancel = false)
+    explicit WaitForTheCallGivenUp(bool afterACancel)
         : m_clicksBefore(afterACancel ? CancelWhenTheWaitWindowShows::clicks() : -1)
-        , m_cancel(cancel)
     {
         post();
     }
     ~WaitForTheCallGivenUp() { *m_over = true; }
     int roundsWithTheOrbUp = 0;
-    int cancelled = 0; // the windows whose Cancel it clicked
 
 private:
     void post()
@@ -181,23 +178,13 @@ private:
         QDialog* wait = shownWaitWindow();
         if (!wait && CancelWhenTheWaitWindowShows::clicks() > m_clicksBefore)
             m_watching = true; // the wait cancelled has ended
-        if (wait && m_watching && !Orb::instance().isNil()) {
+        if (wait && m_watching && !Orb::instance().isNil())
             ++roundsWithTheOrbUp;
-            if (m_cancel && wait != m_cancelledWindow && ++m_roundsOfThisWindow >= 2) {
-                m_cancelledWindow = wait;
-                m_roundsOfThisWindow = 0;
-                ++cancelled;
-                QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-            }
-        }
         post();
     }
 
     int m_clicksBefore;
-    bool m_cancel;
     bool m_watching = false;
-    QPointer<QDialog> m_cancelledWindow;
-    int m_roundsOfThisWindow = 0;
     std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
 };
 
