@@ -365,7 +365,8 @@ void TCallProcessor::forgetEndedCall(int CallID)
     // a panel that stays (it shows the number was busy) no longer has the
     // call: its Dial makes a new one, its Cancel ends nothing of that one,
     // whose id the server may give to another caller
-    if (ICallCenterDial* dial = currentDialPanel(); dial && dial->CallID() == CallID)
+    ICallCenterDial* dial = DialFrame();
+    if (dial && m_dialConnection == m_connectionGeneration && dial->CallID() == CallID)
         giveDialCall(dial, 0);
 }
 
