@@ -2689,6 +2689,16 @@ TEST_F(SilentCallCentreTest, APanelOrTabWhoseCallEndedNeverActsOnIt)
     QPointer<TfmCallDetails> tab = frameOf(p, incoming);
     ASSERT_FALSE(tab.isNull());
     showTab(tab);
+    // of the tab's commands (its keys), only those that close the tab are offered
+    const auto offered = [&] {
+        QStringList names;
+        for (QAction* action : tab->actions())
+            if (action->isEnabled())
+                names << action->objectName();
+        return names;
+    };
+    const QStringList closing{"acnCompleteAndCreate", "acnComplete"};
+    EXPECT_TRUE(waitFor([&] { return offered() == closing; })) << offered().join(u' ').toStdString();
     m_driver.messages.clear();
     QTest::mouseClick(tab->btnComplete, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return tab.isNull(); }));
