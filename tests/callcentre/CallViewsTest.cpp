@@ -2196,6 +2196,19 @@ TEST_F(SilentCallCentreTest, EveryCommandAndButtonWaitsInTheWaitWindowAndCancelE
         EXPECT_TRUE(opened.names.isEmpty()) << opened.names.join(u' ').toStdString();
         EXPECT_FALSE(p->IsLost());
     }
+    // the options, which list the server's lines as they open: given up
+    // there, the Cancel is all that is said, and the connection stays
+    for (const char* request : {"GetLinesReference", "SortByName"}) {
+        SCOPED_TRACE(request);
+        m_driver.onOtherModal = [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); };
+        silentAt(server, QString::fromLatin1(request), [&] { chooseFromMenu(QStringLiteral("Call centre options")); });
+        m_driver.onOtherModal = nullptr;
+        expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(p->IsLost());
+        EXPECT_TRUE(p->HasLine());
+        EXPECT_TRUE(frmMain->callCentreBar()->isVisible());
+    }
     {
         // the open dialog's Refresh given up: its rows stay as they were
         SCOPED_TRACE("operators refreshed");
