@@ -80,10 +80,18 @@ bool& localEnvironmentRunning()
     return running;
 }
 
-// ShutdownCallCenter, waiting for calls given up in the wait window when
-// `inWindow`, else plainly.
+// What a shutdown does about the calls to the server the user stopped
+// waiting for, which the ORB's destruction would wait for.
+enum class GivenUpCalls
+{
+    AwaitInWindow, // waited for in the wait window; its Cancel throws PeerWaitCancelled
+    Await,         // waited for plainly (no window is left)
+    LeaveToEnd,    // the ORB goes down by itself once the last of them has ended
+};
+
+// ShutdownCallCenter, with the calls given up treated as `calls` says.
 void shutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment,
-                        bool inWindow);
+                        GivenUpCalls calls);
 
 // At exit the call centre is shut down whatever happened before (a start
 // that failed half-way, a caller that never shut down): a thread still
@@ -93,7 +101,7 @@ void shutdownAtExit()
     try {
         CallCenterGlobals& globals = callCenterGlobals();
         // no window is left to wait in
-        shutdownCallCenter(globals.CCOrb, globals.CCRootPOA, globals.CCEnvironment, false);
+        shutdownCallCenter(globals.CCOrb, globals.CCRootPOA, globals.CCEnvironment, GivenUpCalls::Await);
     } catch (...) {
     }
 }
@@ -152,6 +160,8 @@ struct AbandonedCalls
     std::condition_variable ended;
     int running = 0;
     QString host; // the server the last of them went to
+    // a shutdown left the ORB up for them: it is finished once they end
+    bool shutdownPending = false;
 };
 
 AbandonedCalls& abandonedCalls()
@@ -159,6 +169,36 @@ AbandonedCalls& abandonedCalls()
     // never freed: a call may end after the exit handlers ran
     static AbandonedCalls* calls = new AbandonedCalls;
     return *calls;
+}
+
+// The shutdown the calls given up held back, finished on the interface
+// thread once the last of them has ended (a start meanwhile did it itself).
+void finishPendingShutdown()
+{
+    {
+        AbandonedCalls& calls = abandonedCalls();
+        std::lock_guard lock(calls.mutex);
+        if (!calls.shutdownPending || calls.running > 0)
+            return;
+    }
+    // the references were let go by the shutdown that left it: the ORB is
+    // the process's
+    Orb orb;
+    PortableServer::POA_var poa;
+    CallCenter::Environment_var environment;
+    try {
+        shutdownCallCenter(orb, poa, environment, GivenUpCalls::Await);
+    } catch (const std::exception& e) {
+        CallCenterLog(QStringLiteral("Shutdown after the calls given up: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+    }
+}
+
+// Called with the calls' mutex held, on the thread the last call ended on.
+void finishShutdownSoon()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { finishPendingShutdown(); }, Qt::QueuedConnection);
 }
 
 // One call to the server, owning its work: it counts as abandoned from the
@@ -177,8 +217,11 @@ public:
         AbandonedCalls& calls = abandonedCalls();
         std::lock_guard lock(calls.mutex);
         m_ended = true;
-        if (m_abandoned && --calls.running == 0)
+        if (m_abandoned && --calls.running == 0) {
             calls.ended.notify_all();
+            if (calls.shutdownPending)
+                finishShutdownSoon();
+        }
     }
     ServerCall(const ServerCall&) = delete;
     ServerCall& operator=(const ServerCall&) = delete;
@@ -384,7 +427,9 @@ void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServe
     shutDownAtExitOnce();
     if (const auto listener = restartListener())
         listener();
-    ShutdownCallCenter(ORB, RootPOA, Environment);
+    // the user asked for this start: the calls given up before it, which
+    // hold the ORB of the process, are waited for in the wait window
+    shutdownCallCenter(ORB, RootPOA, Environment, GivenUpCalls::AwaitInWindow);
     // a type the port table does not know can only come from a hand-edited
     // setting: refused rather than guessed
     if (ServerType != kLocal && ServerType != kDistributed)
@@ -428,23 +473,43 @@ void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServe
 
 void ShutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment)
 {
-    shutdownCallCenter(ORB, RootPOA, Environment, true);
+    shutdownCallCenter(ORB, RootPOA, Environment, GivenUpCalls::LeaveToEnd);
 }
 
 namespace {
 
 void shutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment,
-                        bool inWindow)
+                        GivenUpCalls given)
 {
     // the references go whatever fails below
     Environment = CallCenter::Environment::_nil();
     RootPOA = PortableServer::POA::_nil();
     Orb orb = ORB;
     ORB = Orb();
-    // the calls given up end first, painted; the ORB goes down only then,
-    // so that nothing below waits for them. Cancelled, it all stays as it
-    // is until the next shutdown (or start) finds the ORB of the process.
-    awaitAbandonedCallsEnd(inWindow);
+    // the calls given up end first; the ORB goes down only then, so that
+    // nothing below waits for them. Left to end, or the wait for them
+    // cancelled, it all stays as it is until they have ended (or the next
+    // start finds the ORB of the process).
+    AbandonedCalls& calls = abandonedCalls();
+    if (given == GivenUpCalls::LeaveToEnd) {
+        std::lock_guard lock(calls.mutex);
+        if (calls.running > 0) {
+            calls.shutdownPending = true;
+            return;
+        }
+    } else {
+        try {
+            awaitAbandonedCallsEnd(given == GivenUpCalls::AwaitInWindow);
+        } catch (const PeerWaitCancelled&) {
+            std::lock_guard lock(calls.mutex);
+            calls.shutdownPending = true;
+            throw;
+        }
+    }
+    {
+        std::lock_guard lock(calls.mutex);
+        calls.shutdownPending = false;
+    }
     std::exception_ptr failure;
     if (localEnvironmentRunning()) {
         localEnvironmentRunning() = false;

@@ -41,9 +41,11 @@ CallCenterGlobals& callCenterGlobals();
 // Starts the call centre: the ORB, the root POA (active), the thread running
 // the ORB's event loop and the environment, Distributed (1) at host:10002,
 // Local (0) in this process from the client library. A start before is
-// undone first. Throws Error with the library messages, "Call Centre server
-// not started." for no environment, or the ORB's exception; what was set up
-// stays set until ShutdownCallCenter.
+// undone first; the calls to the server the user stopped waiting for, which
+// hold the ORB of the process, are waited for then in the wait window (its
+// Cancel throws PeerWaitCancelled). Throws Error with the library messages,
+// "Call Centre server not started." for no environment, or the ORB's
+// exception; what was set up stays set until ShutdownCallCenter.
 //
 // The client's own objects listen only on the interface that reaches the
 // server (loopback for a local one), and every remote call times out.
@@ -59,11 +61,12 @@ void SetCallCenterRestartListener(std::function<void()> listener);
 // loop ends, the thread is joined and the ORB destroyed. The calls to the
 // server the user stopped waiting for (AwaitCallCenterServer's Cancel) still
 // run until their answer or time-out, and the ORB's destruction would wait
-// for them: they are waited for first as AwaitCallCenterServer waits, and
-// its Cancel throws PeerWaitCancelled with the ORB left running until the
-// next shutdown or start (at the program's exit, which has no window left,
-// they are waited for plainly). The references become nil also when a step
-// throws. Makes no remote call, so a dead server cannot hold it up.
+// for them: while any runs, the shutdown is left to finish by itself on the
+// interface thread once the last has ended, and nobody waits for it (he
+// stopped waiting; a start meanwhile waits for them itself). At the
+// program's exit they are waited for plainly. The references become nil at
+// once, also when a step throws. Makes no remote call, so a dead server
+// cannot hold it up.
 void ShutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment);
 
 // The ORB thread: starts it on the ORB (false, logged, when it cannot be

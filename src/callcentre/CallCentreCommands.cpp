@@ -103,14 +103,14 @@ void DialCurrent()
 void RegisterCallCentreCommands()
 {
     // the menu asks whether the processor is connected; it is made once the
-    // system settings are read (it connects for the logged-in user)
+    // system settings are read (it connects for the logged-in user). The
+    // menu follows every change of the commands, which is nothing the user
+    // asked of the server: it asks the server nothing (a lost server is
+    // noticed by the check and by the requests that fail), so that a server
+    // the user stopped waiting for is never waited for again by it.
     SetCallCentreConnectionTest([] {
-        TCallProcessor* processor = ExistingCallProcessor();
-        try {
-            return processor && processor->IsConnected(true);
-        } catch (const PeerWaitCancelled&) {
-            return false; // the menu offers nothing of a server the user stopped waiting for
-        }
+        const TCallProcessor* processor = ExistingCallProcessor();
+        return processor && processor->HasLine();
     });
     RegisterStartupStep(QStringLiteral("msgOptionsDataOpens"), [] {
         CallProcessorInstance();

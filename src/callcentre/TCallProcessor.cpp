@@ -338,13 +338,22 @@ bool TCallProcessor::Connect(int LineID)
 {
     // a server that only stalled still lists the operator registered before
     // the loss: it is signed off first, so that no ghost stays beside the new one
-    if (m_lost && m_session)
-        signOffLostOperator();
+    const bool signedOff = !(m_lost && m_session) || signOffLostOperator();
     const bool lostTold = m_lostTold;
     Disconnect();
     if (LineID != m_lineId)
         m_lineName.clear();
     m_lineId = LineID;
+    if (Enabled && !signedOff) {
+        // the user stopped waiting for that server: it is asked nothing more
+        // now, and the start that would wait for it again does not come
+        const QString cancelled = PeerWaitCancelled(m_serverHost).message();
+        CallCenterLog(QStringLiteral("Connect: %1").arg(cancelled));
+        ShowMessageDlg(cancelled, mtError, MsgButtons::OK, 0);
+        notifyConnectionChanged();
+        RequestRefresh();
+        return false;
+    }
     if (!Enabled) {
         // a call centre turned off has no connection to lose: the line that
         // told the loss of the one before ends (one put over it since stays)
@@ -403,7 +412,7 @@ void TCallProcessor::connectionRestored(bool WasLostTold)
     RequestRefresh();
 }
 
-void TCallProcessor::signOffLostOperator()
+bool TCallProcessor::signOffLostOperator()
 {
     // the old references still reach the server the operator was registered
     // on; only an operator that is still this user's on this computer goes
@@ -411,18 +420,24 @@ void TCallProcessor::signOffLostOperator()
     // failing call ends the attempt (a dead server costs one time-out at most)
     const CallCenter::Operator_ptr op = Operator();
     if (CORBA::is_nil(op))
-        return;
+        return true;
     try {
         const bool ours = ask([user = CurrentUserID, here = GetLocalComputerName()](const TServer& server) {
             const CORBA::String_var computer = server.Operator->GetComputerName();
             return server.Operator->GetID() == user && fromCorbaString(computer) == here;
         });
         if (!ours)
-            return;
-        m_session->SignOff(m_session->CloseLine(true));
+            return true;
+        const bool answered = m_session->CloseLine(true);
+        m_session->SignOff(answered);
+        if (!answered)
+            return false;
         CallCenterLog(QStringLiteral("The operator registered before the loss is signed off"));
+    } catch (const PeerWaitCancelled&) {
+        return false;
     } catch (...) {
     }
+    return true;
 }
 
 void TCallProcessor::OpenLine(int LineID)

@@ -293,6 +293,9 @@ private:
     QString addPhoneOrSkip(TCallDetails& Details);
     // The panel's call is CallID, of the connection of now.
     void giveDialCall(ICallCenterDial* Dial, int CallID);
+    // The call ended or the server dropped it: the dial context and the dial
+    // panel let it go.
+    void forgetEndedCall(int CallID);
     // Whether the dial context belongs to this call of the connection of now
     // (a dial the server has not yet given an id belongs to the next one).
     bool dialedFor(int CallID) const;
@@ -309,7 +312,9 @@ private:
     // The connection came back: the status bar no longer says it is lost,
     // the status buttons show the operator's status, the tabs follow.
     void connectionRestored(bool WasLostTold);
-    void signOffLostOperator();
+    // Signs off the operator registered before a loss when the server still
+    // has it as ours; false when the user stopped waiting for the server.
+    bool signOffLostOperator();
     void startCheck();
     void checkFinished(bool alive, quint64 generation);
     void joinCheck();

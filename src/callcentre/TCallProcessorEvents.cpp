@@ -64,6 +64,7 @@ void TCallProcessor::DoCallEvent(int EventType, int CallID)
         for (ICallDetailsFrame* frame : CallDetailsList())
             if (frame->CallID() == CallID && IsCurrentCallTab(frame->Object()))
                 m_callStatus.insert(currentCall(CallID), TCallStatus{});
+        forgetEndedCall(CallID);
         RequestRefresh();
         break;
     case CallState:
@@ -351,11 +352,22 @@ int TCallProcessor::GetCallTaskID(int CallID)
 
 void TCallProcessor::HandleCallFinished(int CallID)
 {
+    CloseDialFrame(CallID, false);
+    forgetEndedCall(CallID);
+    RefreshViews();
+}
+
+void TCallProcessor::forgetEndedCall(int CallID)
+{
     // the dial ended unanswered: what was dialled goes with it
     if (m_dialCall.Connection == m_connectionGeneration && m_dialCall.CallID == CallID)
         ResetDialContext();
-    CloseDialFrame(CallID, false);
-    RefreshViews();
+    // a panel that stays (it shows the number was busy) no longer has the
+    // call: its Dial makes a new one, its Cancel ends nothing of that one,
+    // whose id the server may give to another caller
+    ICallCenterDial* dial = DialFrame();
+    if (dial && m_dialConnection == m_connectionGeneration && dial->CallID() == CallID)
+        giveDialCall(dial, 0);
 }
 
 void TCallProcessor::AutoCompleteCall(int CallID)

@@ -591,12 +591,6 @@ void TfmCallDetails::SetTabVisible(bool Visible)
     TfmExtraTemplate::SetTabVisible(Visible);
 }
 
-bool TfmCallDetails::lineAnswer(std::function<bool(const TCallProcessor::TServer&)> ask)
-{
-    TCallProcessor* p = processor();
-    return !CORBA::is_nil(p->Line()) && p->askOr(false, std::move(ask));
-}
-
 void TfmCallDetails::Assign(const TCallDetails& Details)
 {
     Lock();
@@ -974,9 +968,20 @@ void TfmCallDetails::Complete(int Tag)
     const auto unlock = qScopeGuard([this] { Unlock(); });
     // a tab of an earlier connection sends nothing: its call id now names
     // another caller on the new server
-    const bool live = onCurrentConnection() && p->CheckConnection(true);
+    const bool connected = onCurrentConnection() && p->CheckConnection(true);
     const int call = m_callId;
-    if (live && lineAnswer([call](const TCallProcessor::TServer& server) { return bool(server.Line->GetCallIsActive(call)); })
+    // the call as the server has it now: one that ended, or that the server
+    // dropped, is told nothing more (its id may name another caller by now)
+    const auto [alive, active] =
+        connected && !CORBA::is_nil(p->Line())
+            ? p->askOr(std::pair(false, false),
+                       [call](const TCallProcessor::TServer& server) {
+                           const bool isAlive = server.Line->GetCallIsAlive(call);
+                           return std::pair(isAlive, isAlive && bool(server.Line->GetCallIsActive(call)));
+                       })
+            : std::pair(false, false);
+    const bool live = connected && alive;
+    if (active
         && ShowMessageDlg(translated("Current call is active. Are you sure you want to break the call?"), mtConfirmation,
                           MsgButtons::YesNo, 0)
                != ModalResult::mrYes)

@@ -145,8 +145,6 @@ public:
 private:
     bool onCurrentConnection() const;
     TCallProcessor* processor() const;
-    // What the line says of a call, false without a line or an answer.
-    bool lineAnswer(std::function<bool(const TCallProcessor::TServer&)> ask);
     void fillContactsByName(const QString& Text);
     void fillCompaniesByName(const QString& Text);
     void fillContactsOfCompany(int CompanyId);

@@ -10,6 +10,7 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
 #include "core/registry/MainCommandRegistry.h"
@@ -557,7 +558,9 @@ TfrmCallCenterOperators::TfrmCallCenterOperators(QWidget* parent)
     buttons->addWidget(btnRefresh);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    connect(btnRefresh, &QPushButton::clicked, this, [this] { LoadOperators(); });
+    // a command of its own: a server the user stopped waiting for is said in
+    // a plain box, and the rows read before stay
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { runCommand(this, [this] { LoadOperators(); }); });
     connect(grdOperators, &QTableWidget::cellDoubleClicked, this, [this] { btnOK()->click(); });
     resize(620, 360);
     LoadOperators();

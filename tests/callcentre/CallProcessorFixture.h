@@ -153,20 +153,17 @@ private:
 // wait window showed with the ORB of the process still up (with
 // `afterACancel`, only a window that came after a Cancel clicked by
 // CancelWhenTheWaitWindowShows and the end of that wait): the windows
-// answered while the program waited for that call. With `cancel` it clicks
-// the Cancel of each such window as the user does.
+// answered while the program waited for that call.
 class WaitForTheCallGivenUp
 {
 public:
-    explicit WaitForTheCallGivenUp(bool afterACancel, bool cancel = false)
+    explicit WaitForTheCallGivenUp(bool afterACancel)
         : m_clicksBefore(afterACancel ? CancelWhenTheWaitWindowShows::clicks() : -1)
-        , m_cancel(cancel)
     {
         post();
     }
     ~WaitForTheCallGivenUp() { *m_over = true; }
     int roundsWithTheOrbUp = 0;
-    int cancelled = 0; // the windows whose Cancel it clicked
 
 private:
     void post()
@@ -181,24 +178,76 @@ private:
         QDialog* wait = shownWaitWindow();
         if (!wait && CancelWhenTheWaitWindowShows::clicks() > m_clicksBefore)
             m_watching = true; // the wait cancelled has ended
-        if (wait && m_watching && !Orb::instance().isNil()) {
+        if (wait && m_watching && !Orb::instance().isNil())
             ++roundsWithTheOrbUp;
-            if (m_cancel && wait != m_cancelledWindow && ++m_roundsOfThisWindow >= 2) {
-                m_cancelledWindow = wait;
-                m_roundsOfThisWindow = 0;
-                ++cancelled;
-                QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-            }
+        post();
+    }
+
+    int m_clicksBefore;
+    bool m_watching = false;
+    std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
+};
+
+// Posted work, handled round after round, that counts the wait windows
+// that come after a Cancel clicked by CancelWhenTheWaitWindowShows, once the
+// wait cancelled has ended: the user stopped waiting, and nothing he did not
+// ask for since may make him wait again.
+class WaitWindowsAfterTheCancel
+{
+public:
+    WaitWindowsAfterTheCancel()
+        : m_clicksBefore(CancelWhenTheWaitWindowShows::clicks())
+    {
+        post();
+    }
+    ~WaitWindowsAfterTheCancel() { *m_over = true; }
+    int windows = 0;
+
+private:
+    void post()
+    {
+        QMetaObject::invokeMethod(qApp, [this, over = m_over] {
+            if (!*over)
+                step();
+        }, Qt::QueuedConnection);
+    }
+    void step()
+    {
+        QDialog* wait = shownWaitWindow();
+        if (!wait && CancelWhenTheWaitWindowShows::clicks() > m_clicksBefore)
+            m_watching = true;
+        if (wait && m_watching) {
+            ++windows;
+            m_watching = false; // this one is counted once
         }
         post();
     }
 
     int m_clicksBefore;
-    bool m_cancel;
     bool m_watching = false;
-    QPointer<QDialog> m_cancelledWindow;
-    int m_roundsOfThisWindow = 0;
     std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
+};
+
+// The windows other than message boxes and the wait window that show while
+// it lives, by class name.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    QStringList names;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget && widget->isWindow()
+            && widget->objectName() != QLatin1String("ServerWaitWindow")
+            && !widget->inherits("vcrm::TMessageFormEx") && widget->windowType() != Qt::ToolTip
+            && widget->windowType() != Qt::Popup)
+            names << QString::fromLatin1(widget->metaObject()->className());
+        return false;
+    }
 };
 
 class CallProcessorTest : public MainWindowFixture

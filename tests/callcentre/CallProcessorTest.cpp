@@ -583,6 +583,52 @@ TEST_F(CallProcessorTest, ALostServerIsNoticedOnceWhileTheWindowKeepsAnswering)
     }
 }
 
+// A server that takes the connection in and then does not answer in time
+// is told as such, at whichever step of connecting it falls silent; only a
+// server nobody answers for at all counts as not started.
+TEST_F(CallProcessorTest, AServerSilentWhileConnectingIsToldItDidNotAnswerInTime)
+{
+    constexpr quint32 kShortTimeout = 1500; // before the wait window's delay
+    const QString late = tr("The Call Centre server did not answer in time.");
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    QTcpServer silent; // the system takes the connection; nobody reads
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 nobody = closed.serverPort();
+    closed.close();
+    const QByteArray settings = "Enabled=1\nServerType=1\nServerName=127.0.0.1\nTapiDevice=101\n";
+    struct Case
+    {
+        const char* name;
+        std::function<TCallProcessor*()> connectNow;
+        QString said;
+    };
+    const Case cases[] = {
+        {"silent at the address", [&] { return connect(settings, silent.serverPort(), kShortTimeout); }, late},
+        {"silent at the operator's registration",
+         [&] {
+             EXPECT_EQ(server.command(QStringLiteral("stall 600000 CreateItemReference")), QStringList{"ok"});
+             TCallProcessor* p = connectTo(server, {}, kShortTimeout);
+             EXPECT_EQ(server.command(QStringLiteral("stall 0")), QStringList{"ok"});
+             return p;
+         },
+         late},
+        {"nobody at the address", [&] { return connect(settings, nobody, kShortTimeout); },
+         tr("Call Centre server not started.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_driver.messages.clear();
+        TCallProcessor* p = c.connectNow();
+        EXPECT_FALSE(p->IsConnected(true));
+        EXPECT_EQ(m_driver.messages, QStringList{c.said});
+        EXPECT_FALSE(frmMain->callCentreBar()->isVisibleTo(frmMain));
+    }
+    server.kill(); // the request it holds would keep it until its stall ends
+}
+
 } // namespace
 } // namespace vcrm::test
 
@@ -600,16 +646,17 @@ TEST_F(CallProcessorTest, ASilentServerShowsTheWaitWindowWhileConnectingAndCance
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     {
+        WaitWindowsAfterTheCancel after;
         CancelWhenTheWaitWindowShows user(QStringLiteral("127.0.0.1"));
-        WaitForTheCallGivenUp afterCancel(true);
         TCallProcessor* p = connect("Enabled=1\nServerType=1\nServerName=127.0.0.1\nTapiDevice=101\n",
                                     silent.serverPort(), kCallTimeout);
         EXPECT_TRUE(user.cancelled) << "the wait window showed with its Cancel";
         EXPECT_GE(user.rounds, 2) << "the windows answered while the connection waited";
         EXPECT_FALSE(p->IsConnected(true));
-        // the ORB goes down once the connection given up ends, the windows answering meanwhile
-        EXPECT_GE(afterCancel.roundsWithTheOrbUp, 2);
-        EXPECT_TRUE(Orb::instance().isNil());
+        // the ORB goes down by itself once the connection given up ends,
+        // nobody waiting for it
+        EXPECT_TRUE(QTest::qWaitFor([] { return Orb::instance().isNil() && !IsORBThreadRunning(); }, 3 * kCallTimeout));
+        EXPECT_EQ(after.windows, 0) << "no wait window comes again once the user stopped waiting";
     }
     EXPECT_EQ(shownWaitWindow(), nullptr);
     EXPECT_EQ(m_driver.messages.join(u'\n').toStdString(), cancelledText.toStdString());

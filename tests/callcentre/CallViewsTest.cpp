@@ -370,7 +370,8 @@ TEST_F(CallViewsTest, CompletingCallsAgainstTheServer)
     ASSERT_TRUE(waitFor([&] { return frameOf(p, second) == nullptr; }));
     m_driver.messages.clear();
 
-    // Complete and create (Ctrl+O): the call ends and its task keeps the notes as RTF
+    // Complete and create (Ctrl+O) on the tab of the call the transfer took
+    // off the line: its task keeps the notes as RTF, and nothing is hung up
     a->SetHoldType(htNone);
     a->edtSubject->setText(QStringLiteral("Price request"));
     a->edtContent->setPlainText(QStringLiteral("Wants a quote — перезвонить"));
@@ -380,7 +381,8 @@ TEST_F(CallViewsTest, CompletingCallsAgainstTheServer)
     a->acnCompleteAndCreate->trigger();
     ASSERT_TRUE(waitFor([&] { return editor.shown == 1 && frameOf(p, first) == nullptr; }, 15000))
         << m_driver.messages.join(u'\n').toStdString();
-    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.CancelDial(%1)").arg(first)));
+    server.command(QStringLiteral("requests")); // every request made so far is in the journal
+    EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("CancelDial(%1)").arg(first)));
     QSqlQuery task(m_db.connection().database());
     ASSERT_TRUE(task.exec(QStringLiteral("SELECT Name, Description, Type_id FROM cm_Task ORDER BY id DESC")) && task.next());
     EXPECT_EQ(task.value(0).toString(), QStringLiteral("Price request"));
@@ -2045,11 +2047,13 @@ protected:
         ASSERT_EQ(server.command(QStringLiteral("stall 600000 %1").arg(operation).trimmed()), QStringList{"ok"});
         m_driver.messages.clear();
         {
+            WaitWindowsAfterTheCancel after;
             CancelWhenTheWaitWindowShows user(m_host);
             act();
             ASSERT_TRUE(waitFor([&] { return user.cancelled && (!ended || ended()); }, 60000))
                 << "the wait window showed with its Cancel";
             EXPECT_GE(user.waitingRounds, 2) << "the windows answered while the server was waited for";
+            EXPECT_EQ(after.windows, 0) << "no wait window comes again once the user stopped waiting";
         }
         ASSERT_EQ(server.command(QStringLiteral("stall 0")), QStringList{"ok"});
         EXPECT_EQ(shownWaitWindow(), nullptr);
@@ -2153,9 +2157,11 @@ TEST_F(SilentCallCentreTest, EveryCommandAndButtonWaitsInTheWaitWindowAndCancelE
             continue;
         SCOPED_TRACE(action->objectName().toStdString());
         walked << action->objectName();
+        ShownWindows opened;
         silentAt(server, {}, [&] { QTest::mouseClick(button, Qt::LeftButton); });
         expectCancelledSaid();
         EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_TRUE(opened.names.isEmpty()) << opened.names.join(u' ').toStdString();
         EXPECT_FALSE(p->IsLost());
         EXPECT_TRUE(frmMain->Command(QStringLiteral("ccOperatorReady"))->isChecked())
             << "the status buttons show the status the server has";
@@ -2178,12 +2184,53 @@ TEST_F(SilentCallCentreTest, EveryCommandAndButtonWaitsInTheWaitWindowAndCancelE
         EXPECT_EQ(p->OperatorStatus(), int(CallCenter::OperatorReady)) << "the status stays as the server had it";
         EXPECT_TRUE(frmMain->Command(QStringLiteral("ccOperatorReady"))->isChecked());
     }
-    // the operators' list
-    {
-        SCOPED_TRACE("operators");
-        silentAt(server, QStringLiteral("GetItemsCount"),
+    // the operators' list given up at each of its requests: no dialog
+    // opens, and the Cancel is all that is said
+    for (const char* request : {"GetOperatorsReference", "GetItemsCount", "GetItemReference", "GetStatus"}) {
+        SCOPED_TRACE(request);
+        ShownWindows opened;
+        silentAt(server, QString::fromLatin1(request),
                  [&] { QTest::mouseClick(barButton(QStringLiteral("ccOperators")), Qt::LeftButton); });
         expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_TRUE(opened.names.isEmpty()) << opened.names.join(u' ').toStdString();
+        EXPECT_FALSE(p->IsLost());
+    }
+    // the options, which list the server's lines as they open: given up
+    // there, the Cancel is all that is said, and the connection stays
+    for (const char* request : {"GetLinesReference", "SortByName"}) {
+        SCOPED_TRACE(request);
+        m_driver.onOtherModal = [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); };
+        silentAt(server, QString::fromLatin1(request), [&] { chooseFromMenu(QStringLiteral("Call centre options")); });
+        m_driver.onOtherModal = nullptr;
+        expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(p->IsLost());
+        EXPECT_TRUE(p->HasLine());
+        EXPECT_TRUE(frmMain->callCentreBar()->isVisible());
+    }
+    {
+        // the open dialog's Refresh given up: its rows stay as they were
+        SCOPED_TRACE("operators refreshed");
+        int rowsBefore = -1, rowsAfter = -1;
+        QStringList said;
+        m_driver.onOtherModal = [&](QWidget* dialog) {
+            auto* operators = qobject_cast<TfrmCallCenterOperators*>(dialog);
+            if (operators) {
+                rowsBefore = operators->grdOperators->rowCount();
+                silentAt(server, QStringLiteral("GetItemsCount"),
+                         [&] { QTest::mouseClick(operators->btnRefresh, Qt::LeftButton); });
+                said = m_driver.messages;
+                rowsAfter = operators->grdOperators->rowCount();
+            }
+            static_cast<QDialog*>(dialog)->reject();
+        };
+        QTest::mouseClick(barButton(QStringLiteral("ccOperators")), Qt::LeftButton);
+        m_driver.onOtherModal = nullptr;
+        EXPECT_EQ(rowsBefore, 1);
+        EXPECT_EQ(rowsAfter, rowsBefore);
+        EXPECT_EQ(said, QStringList{cancelled()});
+        EXPECT_FALSE(p->IsLost());
     }
 
     // a call the server announces while it goes silent: no tab for it
@@ -2324,32 +2371,31 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
     };
     const QString signOff = QStringLiteral("Operators.DeleteItem");
 
+    // the ORB of the process goes down by itself once the request given up
+    // has ended (at its time-out), nobody waiting for it
+    const auto orbDownOnceTheRequestEnded = [] {
+        EXPECT_TRUE(waitFor([] { return Orb::instance().isNil() && !IsORBThreadRunning(); }, 3 * kCallTimeout));
+    };
     {
         // the line's listeners taken off: the operator is not signed off after
-        // (the request given up runs on until its time-out: the ORB goes
-        // down after it, the windows answering meanwhile)
         SCOPED_TRACE("disconnect");
         const int signedOff = asked(signOff);
-        WaitForTheCallGivenUp afterCancel(true);
         silentAt(server, QStringLiteral("SetBaseEventsListener"), [&] { applyOptions(false); });
         EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
         EXPECT_FALSE(p->HasLine());
         EXPECT_EQ(asked(signOff), signedOff);
-        EXPECT_GE(afterCancel.roundsWithTheOrbUp, 2) << "the wait for the request given up showed in the wait window";
-        EXPECT_TRUE(Orb::instance().isNil()) << "the ORB went down once that request ended";
+        orbDownOnceTheRequestEnded();
     }
     {
         // the operator's registration (the one the disconnection left is
-        // signed off first, its listener gone); the wait for the request
-        // given up is cancelled too (the processor's shutdown, then that of
-        // the options, which started the ORB to list the lines), and the ORB
-        // stays until it ends
+        // signed off first, its listener gone): neither the processor's
+        // shutdown nor that of the options, which started the ORB to list
+        // the lines, waits for the request given up; the ORB stays until it
+        // ends
         SCOPED_TRACE("connect");
-        WaitForTheCallGivenUp afterCancel(true, true);
         silentAt(server, QStringLiteral("CreateItemReference"), [&] { applyOptions(true); });
         expectCancelledSaid();
         EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
-        EXPECT_EQ(afterCancel.cancelled, 2) << "the waits for the request given up showed in the wait window";
         EXPECT_FALSE(Orb::instance().isNil());
         EXPECT_FALSE(p->IsConnected(true));
         EXPECT_FALSE(frmMain->Command(QStringLiteral("ccDial"))->isEnabled());
@@ -2364,6 +2410,18 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
         EXPECT_GE(meanwhile.roundsWithTheOrbUp, 2);
     }
     {
+        // OK with nothing changed asks whether the connection is up; given
+        // up there, the menu that follows asks the server nothing: one wait,
+        // one word, and the connection as it was
+        SCOPED_TRACE("OK unchanged");
+        silentAt(server, QStringLiteral("GetObjectName"), [&] { applyOptions(true); });
+        expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(p->IsLost());
+        EXPECT_TRUE(frmMain->callCentreBar()->isVisible());
+        EXPECT_TRUE(commandsEnabled());
+    }
+    {
         // the liveness check the server holds: the disconnection stops
         // waiting for it, and the server is asked nothing more
         SCOPED_TRACE("check");
@@ -2372,14 +2430,33 @@ TEST_F(SilentCallCentreTest, ConnectingAndDisconnectingWaitInTheWaitWindowAndCan
         ASSERT_TRUE(waitFor([&] { return asked(QStringLiteral("Line#101.GetLineEventsListener()")) > 0; }, 30000));
         const int signedOff = asked(signOff);
         const int listenersTakenOff = asked(QStringLiteral("Line#101.SetLineEventsListener"));
-        WaitForTheCallGivenUp afterCancel(true);
         silentAt(server, QStringLiteral("GetLineEventsListener"), [&] { applyOptions(false); });
         EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
         EXPECT_FALSE(p->HasLine());
         EXPECT_EQ(asked(signOff), signedOff);
         EXPECT_EQ(asked(QStringLiteral("Line#101.SetLineEventsListener")), listenersTakenOff);
-        EXPECT_GE(afterCancel.roundsWithTheOrbUp, 2) << "the wait for the check given up showed in the wait window";
-        EXPECT_TRUE(Orb::instance().isNil());
+        orbDownOnceTheRequestEnded();
+    }
+    {
+        // connected again, the server lost to the check while it goes on
+        // holding the operator: OK signs that operator off first, and a wait
+        // given up there ends the connecting (the start would only wait for
+        // the same request again)
+        SCOPED_TRACE("the lost server's operator");
+        ASSERT_EQ(server.command(QStringLiteral("stall 0")), QStringList{"ok"});
+        applyOptions(true);
+        ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+        ASSERT_EQ(server.command(QStringLiteral("stall 600000 GetID")), QStringList{"ok"});
+        p->SetCheckInterval(200);
+        ASSERT_TRUE(waitFor([&] { return p->IsLost(); }, 3 * kCallTimeout));
+        p->SetCheckInterval(0);
+        m_driver.messages.clear();
+        const int registered = asked(QStringLiteral("Operators.CreateItemReference"));
+        silentAt(server, QStringLiteral("GetComputerName"), [&] { applyOptions(true); });
+        expectCancelledSaid();
+        EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(p->IsConnected(true));
+        EXPECT_EQ(asked(QStringLiteral("Operators.CreateItemReference")), registered) << "no new operator";
     }
     server.kill(); // the requests it holds would keep it until their stall ends
 }
@@ -2575,6 +2652,87 @@ TEST_F(SilentCallCentreTest, ADialsTaskAndContactEndWithItsCall)
     FreeCallProcessor();
 }
 
+// A call that ended is acted on no more by what kept its id: the dial
+// panel left open on a busy number cancels nothing of it (its next Dial is a
+// new call), and the tab of a call the caller ended hangs nothing up when it
+// is completed. Through the call-centre bar's Dial, the panel and the call's
+// tab, with the mouse.
+TEST_F(SilentCallCentreTest, APanelOrTabWhoseCallEndedNeverActsOnIt)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    QMultiHash<int, int> handled; // the events of each call the program has handled
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) { handled.insert(call, type); });
+    const auto told = [&](const QString& request) {
+        server.command(QStringLiteral("requests")); // every request made so far is in the journal
+        return server.journal().join(u'\n').contains(request);
+    };
+
+    // the panel: a number dialled, busy, then the call ended by the server
+    QTest::mouseClick(barButton(QStringLiteral("ccDial")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial != nullptr; }));
+    TfmCallCenterDial* dial = fmCallCenterDial;
+    QTest::mouseClick(dial->edPhoneNumber->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(dial->edPhoneNumber->lineEdit(), QStringLiteral("5550001"));
+    ASSERT_TRUE(dial->btnDial->isEnabled());
+    QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+    int call = 0;
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+    ASSERT_TRUE(waitFor([&] { return handled.contains(call, CallCenter::OutgoingCall); }));
+    ASSERT_EQ(server.command(QStringLiteral("busy %1").arg(call)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return dial->MessageType() == 2; })) << "Number is busy";
+    ASSERT_EQ(server.command(QStringLiteral("finish %1").arg(call)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return handled.contains(call, CallCenter::CallDeallocate); }));
+    ASSERT_EQ(fmCallCenterDial, dial) << "the panel stays to show the number was busy";
+    EXPECT_EQ(dial->CallID(), 0) << "the panel has no call any more";
+    QTest::mouseClick(dial->btnCancel, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr; }));
+    EXPECT_FALSE(told(QStringLiteral("CancelDial(%1)").arg(call))) << server.journal().join(u'\n').toStdString();
+
+    // the tab of an answered call the caller ended: completed, it hangs
+    // nothing up and asks nothing
+    const int incoming = server.commandValue(QStringLiteral("incoming 101 5550002"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, incoming) != nullptr; }));
+    ASSERT_EQ(server.command(QStringLiteral("answer %1").arg(incoming)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return handled.contains(incoming, CallCenter::IncomingCallConnected); }));
+    ASSERT_EQ(server.command(QStringLiteral("finish %1").arg(incoming)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return handled.contains(incoming, CallCenter::CallDeallocate); }));
+    QPointer<TfmCallDetails> tab = frameOf(p, incoming);
+    ASSERT_FALSE(tab.isNull());
+    showTab(tab);
+    // of the tab's commands (its keys), only those that close the tab are offered
+    const auto offered = [&] {
+        QStringList names;
+        for (QAction* action : tab->actions())
+            if (action->isEnabled())
+                names << action->objectName();
+        return names;
+    };
+    const QStringList closing{"acnCompleteAndCreate", "acnComplete"};
+    EXPECT_TRUE(waitFor([&] { return offered() == closing; })) << offered().join(u' ').toStdString();
+    m_driver.messages.clear();
+    QTest::mouseClick(tab->btnComplete, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return tab.isNull(); }));
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_FALSE(told(QStringLiteral("CancelDial(%1)").arg(incoming))) << server.journal().join(u'\n').toStdString();
+
+    // while the call goes on, Complete asks and then hangs it up
+    const int talking = server.commandValue(QStringLiteral("incoming 101 5550003"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, talking) != nullptr; }));
+    ASSERT_EQ(server.command(QStringLiteral("answer %1").arg(talking)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return handled.contains(talking, CallCenter::IncomingCallConnected); }));
+    tab = frameOf(p, talking);
+    showTab(tab);
+    m_driver.answers = {mbYes};
+    ASSERT_TRUE(waitFor([&] { return tab->btnComplete->isEnabled(); }));
+    QTest::mouseClick(tab->btnComplete, Qt::LeftButton);
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.CancelDial(%1)").arg(talking)));
+    EXPECT_EQ(m_driver.messages, QStringList{tr("Current call is active. Are you sure you want to break the call?")});
+    server.kill();
+}
+
 // Notes typed into a call's tab over the notes of its task that another
 // user changed meanwhile are written only as the operator decides, asked as
 // any edit dialog asks: Yes writes his over theirs, No shows theirs and
@@ -2655,7 +2813,10 @@ TEST_F(SilentCallCentreTest, NotesTypedOverATaskChangedMeanwhileAreWrittenOnlyAs
 
 // Notes of the call's task another user changes while the operator has
 // the task editor open to register the call: its OK asks as it asks about
-// the task's own row, and Yes writes his notes over theirs.
+// the task's own row. Yes writes his notes over theirs; No keeps theirs and
+// drops his (the editor's next OK saves without them); Cancel writes
+// nothing and goes back to the editor with his notes still to be saved (its
+// next OK asks again).
 TEST_F(SilentCallCentreTest, NotesChangedWhileTheTaskEditorIsOpenAreAskedAboutThere)
 {
     const QDateTime start = addTaskForIvan();
@@ -2664,37 +2825,73 @@ TEST_F(SilentCallCentreTest, NotesChangedWhileTheTaskEditorIsOpenAreAskedAboutTh
     TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
     ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
     m_driver.onOtherModal = [](QWidget*) {};
-    // the other user writes the notes once the editor shows; OK clicked
+    const auto notesOf = [&] {
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT Description FROM cm_Task WHERE id = 70")) && q.next());
+        QTextDocument notes;
+        RtfReader::read(q.value(0).toString().toUtf8(), notes);
+        return notes.toPlainText();
+    };
+    const QString question = TranslateText(QStringLiteral("msgRecordChangedMeanwhile"), tr("msgSomeoneElse"));
+    struct Case
+    {
+        const char* name;
+        TMsgDlgBtn answer;
+        const char* written; // the task's notes once the editor closed
+    };
+    const Case* current = nullptr;
+    // after the first OK: whether the editor stayed open, and the notes then
+    bool stayedOpen = false;
+    QString notesMeanwhile;
+    // the other user writes the notes once the editor shows; OK clicked,
+    // and once more when the answer left the editor open
     EditorAnswer editor([&](TfrmEditTemplate& shown) {
         QSqlQuery other(m_db.connection().database());
         EXPECT_TRUE(other.exec(QStringLiteral("UPDATE cm_Task SET Description = 'Changed meanwhile' WHERE id = 70")));
         QTest::mouseClick(shown.btnOK(), Qt::LeftButton);
+        stayedOpen = shown.isVisible();
+        notesMeanwhile = notesOf();
+        if (!stayedOpen)
+            return;
+        if (current->answer == mbCancel)
+            m_driver.answers = {mbYes}; // asked again: his notes over theirs
+        QTest::mouseClick(shown.btnOK(), Qt::LeftButton);
     });
-    TfmCallCenterDial* dial = openDialForTask(start);
-    ASSERT_NE(dial, nullptr);
-    QTest::mouseClick(dial->btnDial, Qt::LeftButton);
-    ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"74951234567\", 70)")));
-    int call = 0;
-    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
-    ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
-    ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
-    QPointer<TfmCallDetails> tab = frameOf(p, call);
-    showTab(tab);
-    clickAndType(tab->edtContent, QStringLiteral(", agreed"));
-    m_driver.messages.clear();
-    m_driver.answers = {mbYes, mbYes}; // the call is active: ended; his notes over theirs
-    QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return tab.isNull() && editor.shown == 1; }, 15000))
-        << m_driver.messages.join(u'\n').toStdString();
-    ASSERT_EQ(m_driver.messages.size(), 2) << m_driver.messages.join(u'\n').toStdString();
-    EXPECT_EQ(m_driver.messages.at(1).toStdString(),
-              TranslateText(QStringLiteral("msgRecordChangedMeanwhile"), tr("msgSomeoneElse")).toStdString());
-    QSqlQuery q(m_db.connection().database());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT Description FROM cm_Task WHERE id = 70")) && q.next());
-    QTextDocument notes;
-    RtfReader::read(q.value(0).toString().toUtf8(), notes);
-    EXPECT_EQ(notes.toPlainText(), QStringLiteral("old, agreed"));
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 1) << "the call went into its task";
+    for (const Case& c : {Case{"Yes", mbYes, "old, agreed"}, Case{"No", mbNo, "Changed meanwhile"},
+                          Case{"Cancel", mbCancel, "old, agreed"}}) {
+        SCOPED_TRACE(c.name);
+        current = &c;
+        QSqlQuery other(m_db.connection().database());
+        ASSERT_TRUE(other.exec(QStringLiteral("UPDATE cm_Task SET Description = 'old' WHERE id = 70")));
+        TfmCallCenterDial* dial = openDialForTask(start);
+        ASSERT_NE(dial, nullptr);
+        server.command(QStringLiteral("clear"));
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"74951234567\", 70)")));
+        int call = 0;
+        ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+        ASSERT_EQ(server.command(QStringLiteral("connect %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        QPointer<TfmCallDetails> tab = frameOf(p, call);
+        showTab(tab);
+        clickAndType(tab->edtContent, QStringLiteral(", agreed"));
+        const int shown = editor.shown;
+        m_driver.messages.clear();
+        m_driver.answers = {mbYes, c.answer}; // the call is active: ended; then the notes
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return tab.isNull() && editor.shown == shown + 1; }, 15000))
+            << m_driver.messages.join(u'\n').toStdString();
+        ASSERT_GE(m_driver.messages.size(), 2) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(m_driver.messages.at(1).toStdString(), question.toStdString());
+        EXPECT_EQ(stayedOpen, c.answer != mbYes) << "Yes saves; No and Cancel go back to the editor";
+        EXPECT_EQ(notesMeanwhile, c.answer == mbYes ? QStringLiteral("old, agreed") : QStringLiteral("Changed meanwhile"))
+            << "nothing of his written before he says so";
+        // Cancel is asked once more at the next OK; No is not
+        EXPECT_EQ(m_driver.messages.size(), c.answer == mbCancel ? 3 : 2) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(notesOf(), QString::fromLatin1(c.written));
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 1) << "the call went into its task";
+        EXPECT_EQ(m_driver.reports, 0);
+    }
     server.kill();
 }
 
