@@ -75,6 +75,13 @@ protected:
     // The records Add works on, and the level the current user has on one.
     virtual QList<qint64> ChosenRecords() const;
     virtual int CurrentUserRights(qint64 Record) const;
+    // Whether the current user may change who has access to Record: asked
+    // in the transaction of every write of its rights.
+    virtual bool MayChangeRights(qint64 Record) const;
+    // Refusal "msgCantChangeAccessRightsOf" naming Record unless he may.
+    void CheckMayChangeRights(qint64 Record) const;
+    // Record as the section's list shows it (its name), for the messages.
+    QString ListedName(qint64 Record) const;
     virtual void InsertGrant(qint64 Record, const TRightsGrantee& Grantee, bool CanWrite) const;
     virtual bool HasGrant(qint64 Record, const TRightsGrantee& Grantee, bool CanWrite) const;
     // Stores the current row's new rights through the record writer, over
