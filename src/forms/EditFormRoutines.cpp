@@ -323,10 +323,53 @@ bool ListedRecordStillStored(const QString& Table, qint64 Id, const std::functio
                            });
 }
 
+namespace {
+
+RowFoundStored*& rowsFoundStored()
+{
+    static RowFoundStored* innermost = nullptr;
+    return innermost;
+}
+
+} // namespace
+
+RowFoundStored::RowFoundStored(const DataSet* List, QString Table, qint64 Id)
+    : m_list(List)
+    , m_table(std::move(Table))
+    , m_id(Id)
+    , m_outer(rowsFoundStored())
+{
+    rowsFoundStored() = this;
+}
+
+RowFoundStored::RowFoundStored(const DataSet* List)
+    : RowFoundStored(List, List ? WrittenTable(*List) : QString(), List ? currentId(*List).toLongLong() : 0)
+{
+}
+
+RowFoundStored::~RowFoundStored()
+{
+    rowsFoundStored() = m_outer;
+}
+
+bool RowFoundStored::Names(const DataSet& List, const QString& Table, qint64 Id)
+{
+    for (const RowFoundStored* found = rowsFoundStored(); found; found = found->m_outer) {
+        if (found->m_list == &List && found->m_id == Id && Id > 0
+            && found->m_table.compare(Table, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool ListedRowStillStored(DataSet& List)
 {
-    return List.state() != DataSet::State::Browse
-           || ListedRecordStillStored(WrittenTable(List), currentId(List).toLongLong(), [&List] { List.refresh(); });
+    if (List.state() != DataSet::State::Browse)
+        return true;
+    const QString table = WrittenTable(List);
+    const qint64 id = currentId(List).toLongLong();
+    return RowFoundStored::Names(List, table, id)
+           || ListedRecordStillStored(table, id, [&List] { List.refresh(); });
 }
 
 bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* GridOrTree,

@@ -554,6 +554,7 @@ void TfmMarketing::EditRecord()
     ClientDataSet& list = dmMarketing->cdMarketingEvent();
     if (!list.isActive() || list.isEmpty() || !CurrentRecordStillStored())
         return;
+    const RowFoundStored stored = CurrentRecordFoundStored();
     if (dmMain)
         dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
