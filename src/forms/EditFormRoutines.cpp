@@ -236,8 +236,16 @@ bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, QWi
 {
     if (const QWidget* editor = editorOf(Form, Data, Gone.Column)) {
         const Field* field = Data.findField(Gone.Column);
-        warn(TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile"),
-                           field ? RequiredFieldCaption(*field, Data, &Form) : Gone.Caption));
+        const QString caption = field ? RequiredFieldCaption(*field, Data, &Form) : Gone.Caption;
+        // the value as the box shows it now: once the box's list is read
+        // again it shows it no more
+        QString listed;
+        if (const auto* box = qobject_cast<const QComboBox*>(editor))
+            listed = box->currentText().trimmed();
+        else if (const auto* line = qobject_cast<const QLineEdit*>(editor))
+            listed = line->text().trimmed();
+        warn(listed.isEmpty() ? TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile"), caption)
+                              : TranslateText(QStringLiteral("msgChosenListedValueDeletedMeanwhile"), caption, listed));
         // the box's list, read before the other user deleted the row, would
         // offer it again: it is read again and offers what may be chosen
         auto* choices = qobject_cast<LookupComboBoxBinding*>(FieldBinding::of(editor));
