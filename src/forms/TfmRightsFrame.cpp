@@ -294,7 +294,13 @@ void TfmRightsFrame::ToggleRight(int sourceRow, const QString& FieldName)
         if (write)
             read = true; // writing includes reading
     }
-    StoreRow(read, write);
+    try {
+        StoreRow(read, write);
+    } catch (...) {
+        // a refusal leaves the rows as stored now, which the list shows
+        RefreshKeepPosition();
+        throw;
+    }
     RefreshKeepPosition();
 }
 

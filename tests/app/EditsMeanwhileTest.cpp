@@ -48,6 +48,17 @@ enum class Meanwhile { Changed, Deleted, DeletedTypedBeside, DeletedUntouched };
 class EditsMeanwhile : public WalkedProgram
 {
 protected:
+    // The edited records and a library item of the user's, so that every
+    // section's list has a record to edit.
+    void addRecordsOfEverySection()
+    {
+        addEditedRecords();
+        exec(QStringLiteral("insert into cm_LibraryItem (Name) values ('Pump manual')"));
+        exec(QStringLiteral("insert into cm_admLibraryRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                            "select id, %1, 1, 1 from cm_LibraryItem")
+                 .arg(m_adminId));
+    }
+
     // A box of the dialog the user can type into, bound to a column the
     // dialog writes: a text box of a text column, else (a dialog of numbers
     // and dates, a price or a stage) a number or date box; nullptr when it
@@ -456,11 +467,7 @@ TEST_P(EditsMeanwhile, AnUntouchedRecordAnotherUserDeletedStoresNothing)
 // on it (nothing typed for nothing), and the list shows it no longer.
 TEST_P(EditsMeanwhile, ARecordDeletedBeforeItsDialogOpensIsSaidGoneAndNoDialogOpens)
 {
-    addEditedRecords();
-    exec(QStringLiteral("insert into cm_LibraryItem (Name) values ('Pump manual')"));
-    exec(QStringLiteral("insert into cm_admLibraryRight (Subj_id, Contact_id, CanRead, CanWrite) "
-                        "select id, %1, 1, 1 from cm_LibraryItem")
-             .arg(m_adminId));
+    addRecordsOfEverySection();
     ModalDriver driver(logIn);
     driver.answerShownAgain = true;
     QStringList opened; // the dialogs that opened on a record
@@ -525,11 +532,7 @@ TEST_P(EditsMeanwhile, ARecordDeletedBeforeItsDialogOpensIsSaidGoneAndNoDialogOp
 // second time (what its dialog saves finds it gone).
 TEST_P(EditsMeanwhile, TheScriptBeforeAnEditRunsOnceAndOnlyForARecordStillStored)
 {
-    addEditedRecords();
-    exec(QStringLiteral("insert into cm_LibraryItem (Name) values ('Pump manual')"));
-    exec(QStringLiteral("insert into cm_admLibraryRight (Subj_id, Contact_id, CanRead, CanWrite) "
-                        "select id, %1, 1, 1 from cm_LibraryItem")
-             .arg(m_adminId));
+    addRecordsOfEverySection();
     ModalDriver driver(logIn);
     driver.answerShownAgain = true;
     int opened = 0; // the dialogs that opened on a record

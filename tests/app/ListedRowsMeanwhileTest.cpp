@@ -176,9 +176,7 @@ protected:
             // a record clicked, then the tab of its rights; the other user deletes
             // it (the last record he can delete: the user himself he cannot)
             QTreeView* view = list->view();
-            int shown = 0;
-            while (shown < view->model()->columnCount() && view->isColumnHidden(shown))
-                ++shown;
+            const int shown = firstShownColumn(view);
             TfmRightsFrame* rights = nullptr;
             QVariant record;
             QString name; // the record as the list showed it
@@ -555,9 +553,7 @@ TEST_P(ListedRowsMeanwhile, ANonAdministratorGrantsRightsOnAllTheRecordsChosenOr
             continue;
         // the last record clicked, the one above it joined with Ctrl
         QTreeView* view = list->view();
-        int shown = 0;
-        while (shown < view->model()->columnCount() && view->isColumnHidden(shown))
-            ++shown;
+        const int shown = firstShownColumn(view);
         const int last = view->model()->rowCount() - 1;
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->visualRect(view->model()->index(last, shown)).center());

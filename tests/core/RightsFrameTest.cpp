@@ -158,6 +158,7 @@ TEST_F(RightsFrame, ARecordWhoseWriteRightIsGoneHasNoRightChangedOrDeleted)
     // a check cell, then Delete on one row and on all of them
     ASSERT_GE(rowOf("Other"), 0);
     runCommand(&frame, [&] { frame.ToggleRight(rowOf("Other"), QStringLiteral("CanWrite")); });
+    EXPECT_EQ(shown().size(), stored.size()) << "the list shows the rows as stored";
     frame.grdRights().selectAll();
     ASSERT_GT(frame.grdRights().selectedCount(), 1);
     runCommand(&frame, [&] { frame.DeleteRights(); });
@@ -289,6 +290,35 @@ TEST_F(RightsFrame, DefaultRightsFollowTheChosenSection)
     const QString dir = qEnvironmentVariable("VCRM_SHOT_DIR");
     if (!dir.isEmpty())
         defaults.grab().save(dir + QStringLiteral("/default-rights.png"));
+}
+
+// Another worker's default rights are his administrator's to change: a
+// user who is none changes nothing of them, whatever the page allows, and
+// an administrator does.
+TEST_F(RightsFrame, AnotherWorkersDefaultRightsAreChangedOnlyByAnAdministrator)
+{
+    exec("insert into cm_admDefaultRight (Subj_id, Group_id, Contact_id, CanRead, CanWrite, DataType, Subj_Type) values "
+         "(16, null, 17, 1, 0, 1, null)");
+    DataGrid workers;
+    workers.setDataSet(&dmMain->cdContact());
+    dmMain->cdContact().open();
+    { GridColumn name; name.fieldName = QStringLiteral("Name"); workers.setColumns({name}); }
+    ASSERT_TRUE(workers.locateKey(16));
+    MessageBoxRecorder boxes;
+    TfmDefaultRights defaults;
+    defaults.SubjectGrid = &workers;
+    defaults.FillSections();
+    defaults.edtSection().setCurrentIndex(defaults.edtSection().findData(1));
+    defaults.ShowRights(16, 0);
+    ASSERT_EQ(defaults.cdRights().recordCount(), 1);
+    const auto write = [&] {
+        runCommand(&defaults, [&] { defaults.ToggleRight(0, QStringLiteral("CanWrite")); });
+        return column(QStringLiteral("select CanWrite from cm_admDefaultRight where Subj_id = 16"));
+    };
+    EXPECT_EQ(write(), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgCantChangeAccessRightsOf"), QStringLiteral("Other"))});
+    login(5, true);
+    EXPECT_EQ(write(), QStringList{QStringLiteral("1")});
 }
 
 // The document types another user adds and deletes after the page read
