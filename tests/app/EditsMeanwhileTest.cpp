@@ -48,6 +48,17 @@ enum class Meanwhile { Changed, Deleted, DeletedTypedBeside, DeletedUntouched };
 class EditsMeanwhile : public WalkedProgram
 {
 protected:
+    // The other user's delete of a record with the rows that cannot be
+    // without it; false (and why, in `error`) when it stays.
+    bool deleteWithDependents(const QString& table, qint64 id, QString& error)
+    {
+        if (deleteElsewhere(table, id, error))
+            return true;
+        for (const auto& [referring, column] : referencesTo(table))
+            exec(QStringLiteral("delete from %1 where %2 = %3").arg(referring, column).arg(id));
+        return deleteElsewhere(table, id, error);
+    }
+
     // The edited records and a library item of the user's, so that every
     // section's list has a record to edit.
     void addRecordsOfEverySection()
@@ -500,11 +511,7 @@ TEST_P(EditsMeanwhile, ARecordDeletedBeforeItsDialogOpensIsSaidGoneAndNoDialogOp
         // the other user deletes it, with the rows that cannot be without it
         const qint64 id = list->dataSet()->fieldByName(list->keyField()).asInteger();
         QString refused;
-        if (!deleteElsewhere(table, id, refused)) {
-            for (const auto& [referring, column] : referencesTo(table))
-                exec(QStringLiteral("delete from %1 where %2 = %3").arg(referring, column).arg(id));
-            ASSERT_TRUE(deleteElsewhere(table, id, refused)) << refused.toStdString();
-        }
+        ASSERT_TRUE(deleteWithDependents(table, id, refused)) << refused.toStdString();
         const qsizetype said = driver.messages.size();
         const qsizetype shown = opened.size();
         QTest::mouseClick(edit, Qt::LeftButton);
@@ -570,12 +577,7 @@ TEST_P(EditsMeanwhile, TheScriptBeforeAnEditRunsOnceAndOnlyForARecordStillStored
         bool deleteWhileRunning = false;
         QString refused;
         const auto deleteCurrent = [&] {
-            const qint64 id = list->dataSet()->fieldByName(list->keyField()).asInteger();
-            if (deleteElsewhere(table, id, refused))
-                return true;
-            for (const auto& [referring, column] : referencesTo(table))
-                exec(QStringLiteral("delete from %1 where %2 = %3").arg(referring, column).arg(id));
-            return deleteElsewhere(table, id, refused);
+            return deleteWithDependents(table, list->dataSet()->fieldByName(list->keyField()).asInteger(), refused);
         };
         scripted->GetScripter().registry().addFunction(QStringLiteral("NoteBeforeUpdate"), 0, 0,
                                                        [&](const QVariantList&) {
