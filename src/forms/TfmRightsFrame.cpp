@@ -219,6 +219,8 @@ bool TfmRightsFrame::HasGrant(qint64 Record, const TRightsGrantee& Grantee, bool
 
 bool TfmRightsFrame::MayChangeRights(qint64 Record) const
 {
+    if (AdministratorsOnly)
+        return CurrentUserIsAdmin;
     return CurrentUserRights(Record) >= kRightWrite;
 }
 
@@ -372,7 +374,7 @@ void TfmRightsFrame::AddRights()
             Transaction transaction(dmConnection->ADOConnection());
             QList<qint64> granted;
             for (qint64 record : chosen) {
-                if (CurrentUserRights(record) < kRightWrite)
+                if (CurrentUserRights(record) < kRightWrite || (AdministratorsOnly && !CurrentUserIsAdmin))
                     withoutRight << names.value(record);
                 else if (HasGrant(record, grantee, canWrite))
                     ++present;

@@ -44,6 +44,9 @@ public:
     // work on (not owned), and whether changes are allowed.
     CustomGrid* SubjectGrid = nullptr;
     bool Editable = false;
+    // Only an administrator changes these rights, whatever the user's own
+    // right on the record; asked where they are written, as Editable is not.
+    bool AdministratorsOnly = false;
 
     DataGrid& grdRights() const { return *m_grid; }
     ClientDataSet& cdRights() const { return *m_cdRights; }
