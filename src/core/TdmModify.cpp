@@ -303,12 +303,27 @@ bool TdmModify::WriteRowChanges(const QString& TableName, DataSet& DataSet, RowC
 }
 
 ReferenceDeletedMeanwhile::ReferenceDeletedMeanwhile(QString column, QString table, qint64 id, QString caption)
-    : Refusal(TranslateText(QStringLiteral("msgReferenceDeletedMeanwhile"), caption))
+    : ReferenceDeletedMeanwhile(TranslateText(QStringLiteral("msgReferenceDeletedMeanwhile"), caption),
+                                std::move(column), std::move(table), id, std::move(caption))
+{
+}
+
+ReferenceDeletedMeanwhile::ReferenceDeletedMeanwhile(QString message, QString column, QString table, qint64 id,
+                                                     QString caption)
+    : Refusal(std::move(message))
     , Column(std::move(column))
     , Table(std::move(table))
     , Id(id)
     , Caption(std::move(caption))
 {
+}
+
+ReferenceDeletedMeanwhile ReferenceDeletedMeanwhile::NamedAs(const QString& Listed) const
+{
+    if (Listed.trimmed().isEmpty())
+        return *this;
+    return ReferenceDeletedMeanwhile(TranslateText(QStringLiteral("msgListedReferenceDeletedMeanwhile"), Listed, Caption),
+                                     Column, Table, Id, Caption);
 }
 
 RowsChangedMeanwhile::RowsChangedMeanwhile(RowConflict conflict, std::function<void()> keepMine)

@@ -52,10 +52,18 @@ class ReferenceDeletedMeanwhile : public Refusal
 {
 public:
     ReferenceDeletedMeanwhile(QString column, QString table, qint64 id, QString caption);
+    // The same refusal naming the record as the user chose it (Listed, as a
+    // list showed it): when several records of one kind were written at
+    // once, the kind alone does not tell him which is gone. Unchanged when
+    // Listed is empty.
+    ReferenceDeletedMeanwhile NamedAs(const QString& Listed) const;
     QString Column;  // the row's column that refers to it
     QString Table;   // where it was stored
     qint64 Id = 0;   // its id there
     QString Caption; // what the program calls it (the column's or the table's name)
+
+private:
+    ReferenceDeletedMeanwhile(QString message, QString column, QString table, qint64 id, QString caption);
 };
 
 // What a row's save found when the row no longer held what was read.

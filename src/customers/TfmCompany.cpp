@@ -498,6 +498,7 @@ void TfmCompany::EditRecord()
     ClientDataSet& list = dmMain->cdCompany();
     if (!list.isActive() || list.isEmpty() || !CurrentRecordStillStored())
         return;
+    const RowFoundStored stored = CurrentRecordFoundStored();
     TfrmCompanyEdit* card = CompanyCard();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
     // the values are those of the company the card opens on: the one current

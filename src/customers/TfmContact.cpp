@@ -498,6 +498,7 @@ void TfmContact::EditRecord()
 {
     if (!CurrentRecordStillStored())
         return;
+    const RowFoundStored stored = CurrentRecordFoundStored();
     TfrmEditTemplate* form = ContactCard();
     dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});

@@ -236,8 +236,16 @@ bool TellReferenceGone(const ReferenceDeletedMeanwhile& Gone, DataSet& Data, QWi
 {
     if (const QWidget* editor = editorOf(Form, Data, Gone.Column)) {
         const Field* field = Data.findField(Gone.Column);
-        warn(TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile"),
-                           field ? RequiredFieldCaption(*field, Data, &Form) : Gone.Caption));
+        const QString caption = field ? RequiredFieldCaption(*field, Data, &Form) : Gone.Caption;
+        // the value as the box shows it now: once the box's list is read
+        // again it shows it no more
+        QString listed;
+        if (const auto* box = qobject_cast<const QComboBox*>(editor))
+            listed = box->currentText().trimmed();
+        else if (const auto* line = qobject_cast<const QLineEdit*>(editor))
+            listed = line->text().trimmed();
+        warn(listed.isEmpty() ? TranslateText(QStringLiteral("msgChosenValueDeletedMeanwhile"), caption)
+                              : TranslateText(QStringLiteral("msgChosenListedValueDeletedMeanwhile"), caption, listed));
         // the box's list, read before the other user deleted the row, would
         // offer it again: it is read again and offers what may be chosen
         auto* choices = qobject_cast<LookupComboBoxBinding*>(FieldBinding::of(editor));
@@ -323,10 +331,53 @@ bool ListedRecordStillStored(const QString& Table, qint64 Id, const std::functio
                            });
 }
 
+namespace {
+
+RowFoundStored*& rowsFoundStored()
+{
+    static RowFoundStored* innermost = nullptr;
+    return innermost;
+}
+
+} // namespace
+
+RowFoundStored::RowFoundStored(const DataSet* List, QString Table, qint64 Id)
+    : m_list(List)
+    , m_table(std::move(Table))
+    , m_id(Id)
+    , m_outer(rowsFoundStored())
+{
+    rowsFoundStored() = this;
+}
+
+RowFoundStored::RowFoundStored(const DataSet* List)
+    : RowFoundStored(List, List ? WrittenTable(*List) : QString(), List ? currentId(*List).toLongLong() : 0)
+{
+}
+
+RowFoundStored::~RowFoundStored()
+{
+    rowsFoundStored() = m_outer;
+}
+
+bool RowFoundStored::Names(const DataSet& List, const QString& Table, qint64 Id)
+{
+    for (const RowFoundStored* found = rowsFoundStored(); found; found = found->m_outer) {
+        if (found->m_list == &List && found->m_id == Id && Id > 0
+            && found->m_table.compare(Table, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool ListedRowStillStored(DataSet& List)
 {
-    return List.state() != DataSet::State::Browse
-           || ListedRecordStillStored(WrittenTable(List), currentId(List).toLongLong(), [&List] { List.refresh(); });
+    if (List.state() != DataSet::State::Browse)
+        return true;
+    const QString table = WrittenTable(List);
+    const qint64 id = currentId(List).toLongLong();
+    return RowFoundStored::Names(List, table, id)
+           || ListedRecordStillStored(table, id, [&List] { List.refresh(); });
 }
 
 bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* GridOrTree,

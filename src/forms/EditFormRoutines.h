@@ -37,8 +37,36 @@ using EditNotify = std::function<void()>;
 bool ListedRecordStillStored(const QString& Table, qint64 Id, const std::function<void()>& ReadAgain);
 // The same for the current row of a list whose table is noted
 // (NoteWrittenTable), which is read again when the row is gone. True for a
-// row being edited or inserted, or without a row or table.
+// row being edited or inserted, or without a row or table, and, without
+// asking, for the row a RowFoundStored alive names.
 bool ListedRowStillStored(DataSet& List);
+
+// Notes that the record Id of Table, the current row of List, was just
+// found still stored by a command that runs work of its own (a section's
+// OnBeforeUpdate script) before it edits the row: while this lives, the
+// edit (ListedRowStillStored, EditWithEditForm) asks the database no second
+// time about that row. Work that moved the list to another row has that
+// row checked as before.
+class RowFoundStored
+{
+public:
+    RowFoundStored(const DataSet* List, QString Table, qint64 Id);
+    // The current row of List (may be null) with its noted table, as
+    // ListedRowStillStored has just found it.
+    explicit RowFoundStored(const DataSet* List);
+    ~RowFoundStored();
+    RowFoundStored(const RowFoundStored&) = delete;
+    RowFoundStored& operator=(const RowFoundStored&) = delete;
+
+    // Whether one alive names the record Id of Table as the row of List.
+    static bool Names(const DataSet& List, const QString& Table, qint64 Id);
+
+private:
+    const DataSet* m_list;
+    QString m_table;
+    qint64 m_id;
+    RowFoundStored* m_outer;
+};
 
 // Edits the current row of the grid's dataset in EditForm; true when the row
 // was confirmed with OK and written. Cancel leaves the row as it was. A row of

@@ -5,6 +5,8 @@
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
+#include "core/SystemSettings.h"
+#include "core/services/IMainWindow.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -155,6 +157,16 @@ void TfmDefaultRights::ShowRights(qint64 Owner, int Type)
 int TfmDefaultRights::CurrentUserRights(qint64 Record) const
 {
     return dmAdmin->GetRights(RightsTable(), Record, CurrentUserID);
+}
+
+bool TfmDefaultRights::MayChangeRights(qint64 Record) const
+{
+    // a worker's defaults are his administrator's to change, or his own when
+    // the system allows it
+    if (TfmRightsFrame::MayChangeRights(Record))
+        return true;
+    const IMainWindow* window = MainWindow();
+    return Record == CurrentUserID && (!window || window->SystemSettings().UserCanSetDefaultRights);
 }
 
 void TfmDefaultRights::InsertGrant(qint64 Record, const TRightsGrantee& Grantee, bool CanWrite) const

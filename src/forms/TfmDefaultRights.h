@@ -34,6 +34,7 @@ public:
 protected:
     QString RightsTable() const override;
     int CurrentUserRights(qint64 Record) const override;
+    bool MayChangeRights(qint64 Record) const override;
     void InsertGrant(qint64 Record, const TRightsGrantee& Grantee, bool CanWrite) const override;
     bool HasGrant(qint64 Record, const TRightsGrantee& Grantee, bool CanWrite) const override;
 

@@ -15,13 +15,16 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSet>
 #include <QMouseEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -62,6 +65,15 @@ bool pickFromList(DataSet& list, TRightsGrantee& picked)
     picked.Id = list.fieldByName(QStringLiteral("ID")).asInteger();
     picked.IsUser = list.fieldByName(QStringLiteral("isUser")).asString() == u"1";
     return true;
+}
+
+// Names as a message lists them, each in quotes.
+QString quotedNames(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << u'"' + name + u'"';
+    return quoted.join(QStringLiteral(", "));
 }
 
 TRightsPicker& rightsPicker()
@@ -205,10 +217,48 @@ bool TfmRightsFrame::HasGrant(qint64 Record, const TRightsGrantee& Grantee, bool
                               Grantee.IsUser ? QVariant(Grantee.Id) : QVariant(), true, CanWrite);
 }
 
+bool TfmRightsFrame::MayChangeRights(qint64 Record) const
+{
+    if (AdministratorsOnly)
+        return CurrentUserIsAdmin;
+    return CurrentUserRights(Record) >= kRightWrite;
+}
+
+QString TfmRightsFrame::ListedName(qint64 Record) const
+{
+    const DataSet* list = SubjectGrid ? SubjectGrid->dataSet() : nullptr;
+    const Field* key = list && list->isActive() ? list->findField(SubjectGrid->keyField().isEmpty()
+                                                                       ? QStringLiteral("id")
+                                                                       : SubjectGrid->keyField())
+                                                : nullptr;
+    for (int row = 0; key && row < list->recordCount(); ++row) {
+        if (list->storedValue(row, key->index()).toLongLong() != Record)
+            continue;
+        // its name, else the first column the list shows with a text
+        if (const QString name = SubjectGrid->valueAt(row, QStringLiteral("Name")).toString().trimmed();
+            !name.isEmpty())
+            return name;
+        for (int column : SubjectGrid->visibleColumnsInOrder()) {
+            if (const QString text = SubjectGrid->valueAt(row, SubjectGrid->column(column).fieldName).toString().trimmed();
+                !text.isEmpty())
+                return text;
+        }
+        break;
+    }
+    return QString::number(Record);
+}
+
+void TfmRightsFrame::CheckMayChangeRights(qint64 Record) const
+{
+    if (!MayChangeRights(Record))
+        throw Refusal(TranslateText(QStringLiteral("msgCantChangeAccessRightsOf"), ListedName(Record)));
+}
+
 void TfmRightsFrame::StoreRow(bool CanRead, bool CanWrite)
 {
     if (!dmModify)
         throw Error(QStringLiteral("The rights have no record writer"));
+    const qint64 record = m_cdRights->fieldByName(QStringLiteral("Subj_id")).asInteger();
     m_cdRights->edit();
     const auto done = qScopeGuard([this] {
         if (m_cdRights->isEditing())
@@ -220,7 +270,10 @@ void TfmRightsFrame::StoreRow(bool CanRead, bool CanWrite)
         flag.setTag(flag.tag() | kWrittenFieldTag);
         flag.setAsInteger(value ? 1 : 0);
     }
-    dmModify->SaveRecord(RightsTable(), *m_cdRights);
+    // asked in the row's transaction, before the row is written (his own
+    // row may be the one that changes): a right taken from him meanwhile, or
+    // a page left editable, changes nothing
+    dmModify->SaveRecord(RightsTable(), *m_cdRights, [this, record](Params&) { CheckMayChangeRights(record); });
 }
 
 void TfmRightsFrame::ToggleRight(int sourceRow, const QString& FieldName)
@@ -243,7 +296,13 @@ void TfmRightsFrame::ToggleRight(int sourceRow, const QString& FieldName)
         if (write)
             read = true; // writing includes reading
     }
-    StoreRow(read, write);
+    try {
+        StoreRow(read, write);
+    } catch (...) {
+        // a refusal leaves the rows as stored now, which the list shows
+        RefreshKeepPosition();
+        throw;
+    }
     RefreshKeepPosition();
 }
 
@@ -263,6 +322,12 @@ void TfmRightsFrame::AddRights()
 {
     if (!SubjectGrid || !dmAdmin)
         return;
+    // the records chosen by their names in the list as the user chose them:
+    // the list may be read again before the grant is written
+    const QList<qint64> chosen = ChosenRecords();
+    QHash<qint64, QString> names;
+    for (qint64 record : chosen)
+        names.insert(record, ListedName(record));
     dmAdmin->RefreshUserLists();
     SqlQuery& list = dmAdmin->qrAdmUserAndGroup();
     // no private groups: a grant to one would reach only its owner
@@ -281,44 +346,61 @@ void TfmRightsFrame::AddRights()
     TRightsGrantee grantee;
     if (!rightsPicker()(list, grantee))
         return;
+    // the user or group as the list offered it, should another user delete it
+    QString granteeName;
+    for (list.first(); !list.eof() && granteeName.isEmpty(); list.next()) {
+        if (list.fieldByName(QStringLiteral("ID")).asInteger() == grantee.Id
+            && (list.fieldByName(QStringLiteral("isUser")).asString() == u"1") == grantee.IsUser)
+            granteeName = list.fieldByName(QStringLiteral("Name")).asString();
+    }
     const int answer = ShowMessageDlg(TranslateText(QStringLiteral("msgSetFullAccessRights")), mtConfirmation,
                                       MsgButtons::YesNoCancel, 0, mbYes);
     if (answer != msgDlgModalResult(mbYes) && answer != msgDlgModalResult(mbNo))
         return;
     const bool canWrite = answer == msgDlgModalResult(mbYes);
-    int handled = 0, withoutRight = 0, present = 0;
-    QList<qint64> granted;
-    for (qint64 record : ChosenRecords()) {
-        ++handled;
-        if (CurrentUserRights(record) < kRightWrite)
-            ++withoutRight;
-        else if (HasGrant(record, grantee, canWrite))
-            ++present;
-        else
-            granted << record;
-    }
-    if (!granted.isEmpty()) {
-        // the records chosen receive the grant together or none does: one of
-        // them, or the user or group chosen, deleted by another user by now
-        // is said by name and leaves the others as they were
-        QList<TdmModify::Reference> references;
-        for (qint64 record : std::as_const(granted))
-            references.append({QStringLiteral("Subj_id"), record});
-        references.append({grantee.IsUser ? QStringLiteral("Contact_id") : QStringLiteral("Group_id"), grantee.Id});
+    // The records chosen receive the grant together or none does. Whether
+    // the user may change each one's rights is asked in the transaction that
+    // writes them: a right another user took from him meanwhile grants
+    // nothing. One of them, or the user or group chosen, deleted by another
+    // user by now is said by name and leaves the others as they were.
+    QList<TdmModify::Reference> references;
+    for (qint64 record : chosen)
+        references.append({QStringLiteral("Subj_id"), record});
+    references.append({grantee.IsUser ? QStringLiteral("Contact_id") : QStringLiteral("Group_id"), grantee.Id});
+    QStringList withoutRight;
+    int present = 0;
+    try {
         WriteReferring(RightsTable(), references, [&] {
             Transaction transaction(dmConnection->ADOConnection());
+            QList<qint64> granted;
+            for (qint64 record : chosen) {
+                if (CurrentUserRights(record) < kRightWrite || (AdministratorsOnly && !CurrentUserIsAdmin))
+                    withoutRight << names.value(record);
+                else if (HasGrant(record, grantee, canWrite))
+                    ++present;
+                else
+                    granted << record;
+            }
+            if (!withoutRight.isEmpty())
+                return; // rolled back: nothing is granted
             for (qint64 record : std::as_const(granted))
                 InsertGrant(record, grantee, canWrite);
             transaction.commit();
         });
+    } catch (const ReferenceDeletedMeanwhile& gone) {
+        throw gone.NamedAs(gone.Column.compare(QLatin1String("Subj_id"), Qt::CaseInsensitive) == 0
+                               ? names.value(gone.Id)
+                               : granteeName);
     }
     RefreshKeepPosition();
-    const int skipped = withoutRight + present;
+    // a refusal stored nothing: every record chosen went without the grant
+    const int skipped = withoutRight.isEmpty() ? present : int(chosen.size());
     if (skipped > 0) {
-        QString text = TranslateText(QStringLiteral("msgCantSetAccessRightforXforYObjects"), skipped, handled)
+        QString text = TranslateText(QStringLiteral("msgCantSetAccessRightforXforYObjects"), skipped, chosen.size())
                        + QStringLiteral("\n") + TranslateText(QStringLiteral("Reason:")) + QStringLiteral(" \n");
-        if (withoutRight > 0)
-            text += TranslateText(QStringLiteral("msgNotHaveFullAccessRight"), withoutRight) + QStringLiteral("\n");
+        if (!withoutRight.isEmpty())
+            text += TranslateText(QStringLiteral("msgNotHaveFullAccessRight"), withoutRight.size()) + QStringLiteral("\n")
+                    + quotedNames(withoutRight) + QStringLiteral("\n");
         if (present > 0)
             text += TranslateText(QStringLiteral("msgAlreadyHaveRights"), present);
         ShowMessageDlg(text.trimmed(), mtWarning, MsgButtons::OK, 0);
@@ -337,9 +419,26 @@ void TfmRightsFrame::DeleteRights()
         dmAdmin->RefreshUserLists();
     QVariantList ids = m_grid->selectedCount() > 1 ? m_grid->selectedKeyValues()
                                                    : QVariantList{m_cdRights->fieldByName(QStringLiteral("id")).value()};
-    for (const QVariant& id : ids) {
-        if (m_cdRights->locate(QStringLiteral("id"), id))
-            m_cdRights->deleteRecord(); // a refusal was shown by the writer and stops here
+    // the rows chosen go together or none does; whether the user may change
+    // the record's rights is asked in the transaction that deletes them
+    try {
+        Transaction transaction(dmConnection->ADOConnection());
+        QSet<qint64> allowed;
+        for (const QVariant& id : std::as_const(ids)) {
+            if (!m_cdRights->locate(QStringLiteral("id"), id))
+                continue;
+            const qint64 record = m_cdRights->fieldByName(QStringLiteral("Subj_id")).asInteger();
+            if (!allowed.contains(record)) {
+                CheckMayChangeRights(record);
+                allowed.insert(record);
+            }
+            m_cdRights->deleteRecord(); // a refusal is shown by the writer and stops here
+        }
+        transaction.commit();
+    } catch (...) {
+        // the rows taken from the list before the refusal are stored still
+        RefreshKeepPosition();
+        throw;
     }
     AfterDelete();
     UpdateButtons();

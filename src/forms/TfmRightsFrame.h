@@ -44,6 +44,9 @@ public:
     // work on (not owned), and whether changes are allowed.
     CustomGrid* SubjectGrid = nullptr;
     bool Editable = false;
+    // Only an administrator changes these rights, whatever the user's own
+    // right on the record; asked where they are written, as Editable is not.
+    bool AdministratorsOnly = false;
 
     DataGrid& grdRights() const { return *m_grid; }
     ClientDataSet& cdRights() const { return *m_cdRights; }
@@ -75,6 +78,13 @@ protected:
     // The records Add works on, and the level the current user has on one.
     virtual QList<qint64> ChosenRecords() const;
     virtual int CurrentUserRights(qint64 Record) const;
+    // Whether the current user may change who has access to Record: asked
+    // in the transaction of every write of its rights.
+    virtual bool MayChangeRights(qint64 Record) const;
+    // Refusal "msgCantChangeAccessRightsOf" naming Record unless he may.
+    void CheckMayChangeRights(qint64 Record) const;
+    // Record as the section's list shows it (its name), for the messages.
+    QString ListedName(qint64 Record) const;
     virtual void InsertGrant(qint64 Record, const TRightsGrantee& Grantee, bool CanWrite) const;
     virtual bool HasGrant(qint64 Record, const TRightsGrantee& Grantee, bool CanWrite) const;
     // Stores the current row's new rights through the record writer, over

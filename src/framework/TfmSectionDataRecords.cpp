@@ -232,14 +232,22 @@ void TfmSectionData::EditRecord()
 {
     if (!CanEdit())
         return;
+    // the section's list hears of a record gone and reads itself again; the
+    // script runs only for a record still stored
+    qint64 id = GetCurrentId();
+    if (!ListedRecordStillStored(GetSectionInfo().TableName, id, {}))
+        return;
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"));
     // the dialog opens on the record current once the script has run, with
-    // that record's rights
+    // that record's rights: one it moved to is asked about in its turn
     if (!CanEdit())
         return;
-    qint64 id = GetCurrentId();
-    // the section's list hears of a record gone and reads itself again
-    if (!ListedRecordStillStored(GetSectionInfo().TableName, id, {}) || !ShowEditForm(kModeEdit, !CanDelete(), id))
+    if (const qint64 current = GetCurrentId(); current != id) {
+        id = current;
+        if (!ListedRecordStillStored(GetSectionInfo().TableName, id, {}))
+            return;
+    }
+    if (!ShowEditForm(kModeEdit, !CanDelete(), id))
         return;
     markChanged(*m_cdData);
     RefreshCurrentRecord();

@@ -160,6 +160,7 @@ void TdictEmailRules::EditRecord()
     if (!CheckCanWrite() || !rulesEditor() || !btnEdit()->isEnabled()
         || (MainDataSet() && !ListedRowStillStored(*MainDataSet())))
         return;
+    const RowFoundStored stored(MainDataSet());
     InitParamControls();
     EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, false);
     UpdateButtons();

@@ -555,6 +555,7 @@ void TfmMarketing::EditRecord()
     ClientDataSet& list = dmMarketing->cdMarketingEvent();
     if (!list.isActive() || list.isEmpty() || !CurrentRecordStillStored())
         return;
+    const RowFoundStored stored = CurrentRecordFoundStored();
     if (dmMain)
         dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});

@@ -122,6 +122,7 @@ void TfmProcess::EditRecord()
     ClientDataSet& list = dmTask->cdProcess();
     if (!list.isActive() || list.isEmpty() || !CurrentRecordStillStored())
         return;
+    const RowFoundStored stored = CurrentRecordFoundStored();
     EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, !CurrentUserIsAdmin);
     CurrentRowChanged(true);
 }

@@ -432,6 +432,7 @@ void TfmReport::EditRecord()
     const DataSet* list = dsMain()->dataSet();
     if (!list || !list->isActive() || list->isEmpty() || !CurrentRecordStillStored())
         return;
+    const RowFoundStored stored = CurrentRecordFoundStored();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
     const bool posted = EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, !m_canWrite);
     if (posted)

@@ -748,6 +748,7 @@ void TfmSales::EditRecord()
     const ClientDataSet& list = dmSales->cdSale();
     if (!list.isActive() || list.isEmpty() || !CurrentRecordStillStored())
         return;
+    const RowFoundStored stored = CurrentRecordFoundStored();
     if (dmMain)
         dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});

@@ -1148,6 +1148,7 @@ void TfmTask::EditRecord()
     auto* editor = qobject_cast<TfrmTaskEdit*>(EditForm);
     if (!editor || !hasRows(dmTask->cdTask()) || !CurrentRecordStillStored())
         return;
+    const RowFoundStored stored = CurrentRecordFoundStored();
     if (dmMain)
         dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});

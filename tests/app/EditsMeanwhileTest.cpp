@@ -10,6 +10,7 @@
 
 #include "controls/TWebStyleButton.h"
 #include "core/Sections.h"
+#include "forms/IScriptCaller.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/TdictTemplate.h"
@@ -23,6 +24,8 @@
 #include "platform/data/Field.h"
 #include "platform/data/bindings/FieldBinding.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptRegistry.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -45,6 +48,28 @@ enum class Meanwhile { Changed, Deleted, DeletedTypedBeside, DeletedUntouched };
 class EditsMeanwhile : public WalkedProgram
 {
 protected:
+    // The other user's delete of a record with the rows that cannot be
+    // without it; false (and why, in `error`) when it stays.
+    bool deleteWithDependents(const QString& table, qint64 id, QString& error)
+    {
+        if (deleteElsewhere(table, id, error))
+            return true;
+        for (const auto& [referring, column] : referencesTo(table))
+            exec(QStringLiteral("delete from %1 where %2 = %3").arg(referring, column).arg(id));
+        return deleteElsewhere(table, id, error);
+    }
+
+    // The edited records and a library item of the user's, so that every
+    // section's list has a record to edit.
+    void addRecordsOfEverySection()
+    {
+        addEditedRecords();
+        exec(QStringLiteral("insert into cm_LibraryItem (Name) values ('Pump manual')"));
+        exec(QStringLiteral("insert into cm_admLibraryRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                            "select id, %1, 1, 1 from cm_LibraryItem")
+                 .arg(m_adminId));
+    }
+
     // A box of the dialog the user can type into, bound to a column the
     // dialog writes: a text box of a text column, else (a dialog of numbers
     // and dates, a price or a stage) a number or date box; nullptr when it
@@ -453,11 +478,7 @@ TEST_P(EditsMeanwhile, AnUntouchedRecordAnotherUserDeletedStoresNothing)
 // on it (nothing typed for nothing), and the list shows it no longer.
 TEST_P(EditsMeanwhile, ARecordDeletedBeforeItsDialogOpensIsSaidGoneAndNoDialogOpens)
 {
-    addEditedRecords();
-    exec(QStringLiteral("insert into cm_LibraryItem (Name) values ('Pump manual')"));
-    exec(QStringLiteral("insert into cm_admLibraryRight (Subj_id, Contact_id, CanRead, CanWrite) "
-                        "select id, %1, 1, 1 from cm_LibraryItem")
-             .arg(m_adminId));
+    addRecordsOfEverySection();
     ModalDriver driver(logIn);
     driver.answerShownAgain = true;
     QStringList opened; // the dialogs that opened on a record
@@ -490,11 +511,7 @@ TEST_P(EditsMeanwhile, ARecordDeletedBeforeItsDialogOpensIsSaidGoneAndNoDialogOp
         // the other user deletes it, with the rows that cannot be without it
         const qint64 id = list->dataSet()->fieldByName(list->keyField()).asInteger();
         QString refused;
-        if (!deleteElsewhere(table, id, refused)) {
-            for (const auto& [referring, column] : referencesTo(table))
-                exec(QStringLiteral("delete from %1 where %2 = %3").arg(referring, column).arg(id));
-            ASSERT_TRUE(deleteElsewhere(table, id, refused)) << refused.toStdString();
-        }
+        ASSERT_TRUE(deleteWithDependents(table, id, refused)) << refused.toStdString();
         const qsizetype said = driver.messages.size();
         const qsizetype shown = opened.size();
         QTest::mouseClick(edit, Qt::LeftButton);
@@ -512,6 +529,124 @@ TEST_P(EditsMeanwhile, ARecordDeletedBeforeItsDialogOpensIsSaidGoneAndNoDialogOp
                                 "bProcess", "bLibrary"})
         EXPECT_TRUE(walked.contains(QLatin1String(section))) << section << " in " << walked.join(u' ').toStdString();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// Every section's Edit with a script whose OnBeforeUpdate the section runs
+// before its dialog: the record is asked about once, before the script. A
+// record another user deleted is said gone and the script does not run for
+// it; a record still stored runs the script once and opens its dialog; a
+// record the other user deletes while the script runs is not asked about a
+// second time (what its dialog saves finds it gone).
+TEST_P(EditsMeanwhile, TheScriptBeforeAnEditRunsOnceAndOnlyForARecordStillStored)
+{
+    addRecordsOfEverySection();
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    int opened = 0; // the dialogs that opened on a record
+    driver.onOther = [&opened](QWidget* window) {
+        if (qobject_cast<TfrmEditTemplate*>(window))
+            ++opened;
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const QString gone = TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile"));
+    QStringList walked;
+    QStringList scriptedEdits; // the sections whose Edit runs the script
+    QStringList faults;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        DataGrid* list = sectionList(section);
+        QWidget* edit = sectionEditButton(section);
+        auto* scripted = dynamic_cast<IScriptCaller*>(section);
+        const QString table = sectionTable(section);
+        QString name;
+        for (const char* record : {"Volga Ltd", "Ivan Petrov", "Deal", "Spring fair", "Call from Volga", "Pump",
+                                   "Offer", "Sale of a pump", "Pump manual"})
+            if (name.isEmpty() && clickListRow(section, QString::fromLatin1(record)))
+                name = QString::fromLatin1(record);
+        if (!list || !list->dataSet() || !edit || !scripted || table.isEmpty() || name.isEmpty() || !edit->isVisible()
+            || !edit->isEnabled())
+            continue;
+        // the script notes each run; set, the other user deletes the
+        // current record while it runs
+        int ran = 0;
+        bool deleteWhileRunning = false;
+        QString refused;
+        const auto deleteCurrent = [&] {
+            return deleteWithDependents(table, list->dataSet()->fieldByName(list->keyField()).asInteger(), refused);
+        };
+        scripted->GetScripter().registry().addFunction(QStringLiteral("NoteBeforeUpdate"), 0, 0,
+                                                       [&](const QVariantList&) {
+                                                           ++ran;
+                                                           if (std::exchange(deleteWhileRunning, false))
+                                                               deleteCurrent();
+                                                           return QVariant();
+                                                       });
+        scripted->SetScriptText(QStringLiteral("procedure OnBeforeUpdate;\nbegin\n  NoteBeforeUpdate;\nend;"));
+        const auto editNow = [&] {
+            QTest::mouseClick(edit, Qt::LeftButton);
+            return QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000);
+        };
+        // still stored: the script once (a section whose Edit runs none,
+        // none), then its dialog
+        qsizetype said = driver.messages.size();
+        int shown = opened;
+        ASSERT_TRUE(editNow());
+        if (ran > 1 || opened != shown + 1 || driver.messages.mid(said).contains(gone))
+            faults << button + QStringLiteral(": a stored record ran the script %1 time(s), opened %2 dialog(s), said %3")
+                                   .arg(ran)
+                                   .arg(opened - shown)
+                                   .arg(driver.messages.mid(said).join(u'|'));
+        if (ran == 1) {
+            scriptedEdits << button;
+            // deleted while the script runs: not asked about again before the
+            // dialog (a card that reads its record finds it gone, once)
+            ASSERT_TRUE(clickListRow(section, name));
+            ran = 0;
+            deleteWhileRunning = true;
+            said = driver.messages.size();
+            ASSERT_TRUE(editNow());
+            const qsizetype told = driver.messages.mid(said).count(gone);
+            if (ran != 1 || told > 1 || (qobject_cast<TfmInnerTemplate*>(section) && told != 0))
+                faults << button + QStringLiteral(": deleted while the script ran, it ran %1 time(s) and said %2")
+                                       .arg(ran)
+                                       .arg(driver.messages.mid(said).join(u'|'));
+        }
+        // deleted before the Edit, on the list's next record: said gone, no script, no dialog
+        list->dataSet()->refresh();
+        QTreeView* rows = list->view();
+        bool another = false; // a record other than the user himself
+        for (int row = 0; row < rows->model()->rowCount() && !another; ++row) {
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                              rows->visualRect(rows->model()->index(row, list->visibleColumnsInOrder().front())).center());
+            another = list->focusedKeyValue().toLongLong() != m_adminId;
+        }
+        if (another && edit->isEnabled()) {
+            ASSERT_TRUE(deleteCurrent()) << refused.toStdString();
+            ran = 0;
+            said = driver.messages.size();
+            shown = opened;
+            ASSERT_TRUE(editNow());
+            if (ran != 0 || opened != shown || driver.messages.mid(said).count(gone) != 1)
+                faults << button + QStringLiteral(": a deleted record ran the script %1 time(s), opened %2 dialog(s), said %3")
+                                       .arg(ran)
+                                       .arg(opened - shown)
+                                       .arg(driver.messages.mid(said).join(u'|'));
+        }
+        scripted->SetScriptText(QString());
+        walked << button;
+    }
+    std::cout << "walked: " << walked.join(u' ').toStdString() << "; with a script before the edit: "
+              << scriptedEdits.join(u' ').toStdString() << std::endl;
+    for (const char* section : {"bCompany", "bContact", "bSales", "bMarketing", "bTask", "bDocuments", "bLibrary"})
+        EXPECT_TRUE(scriptedEdits.contains(QLatin1String(section)))
+            << section << " in " << scriptedEdits.join(u' ').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
 // A row of a detail page or of a dictionary another user deleted after the

@@ -27,6 +27,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/PasswordHash.h"
 #include "sales/TdictABCDictionaries.h"
 
 #include <QMenu>
@@ -69,11 +70,70 @@ protected:
         return rows.join(u'|');
     }
 
+    // The list of users and groups a rights page's Add opens: its first row,
+    // then OK; any other window is closed.
+    static void pickFirstUserOrGroup(QWidget* window)
+    {
+        if (auto* picker = qobject_cast<TdictSectionPicker*>(window)) {
+            QTreeView* view = picker->grdData()->view();
+            if (view->model()->rowCount() > 0) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  view->visualRect(view->model()->index(0, 0)).center());
+                QTest::mouseClick(picker->btnOK(), Qt::LeftButton);
+            }
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    }
+
+    // The section's rights page, shown by a click on its tab; null when the
+    // section has none.
+    static TfmRightsFrame* rightsPage(QWidget* section, TWebPageControl* details)
+    {
+        for (int tab = 0; tab < details->tabCount(); ++tab) {
+            QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
+            for (TfmRightsFrame* frame : section->findChildren<TfmRightsFrame*>())
+                if (frame->isVisible())
+                    return frame;
+        }
+        return nullptr;
+    }
+
+    // A record as the list shows it, for the messages that name it: its
+    // name, else the text of its first column that has one.
+    static QString listedName(const DataGrid& list, qint64 key)
+    {
+        const DataSet* data = list.dataSet();
+        for (int row = 0; data && row < data->recordCount(); ++row) {
+            if (list.keyValueAt(row).toLongLong() != key)
+                continue;
+            QString name = list.valueAt(row, QStringLiteral("Name")).toString().trimmed();
+            for (int column : list.visibleColumnsInOrder())
+                if (name.isEmpty())
+                    name = list.valueAt(row, list.column(column).fieldName).toString().trimmed();
+            return name;
+        }
+        return QString();
+    }
+
+    // The table of a section's records, empty when it keeps no rights.
+    static QString recordTable(QWidget* section)
+    {
+        if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
+            return FindSection(records->SectionId()).TableName;
+        if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
+            for (const TSectionInfo& info : Sections)
+                if (!inner->RightsTable.isEmpty() && info.RightsTable.compare(inner->RightsTable, Qt::CaseInsensitive) == 0)
+                    return info.TableName;
+        return QString();
+    }
+
     // Every section's page of access rights: the user chooses `chosen`
     // records of the list (the last ones, with Ctrl), the other user deletes
     // the last of them, and the user grants a user or group rights on them
-    // with the page's Add button. He is told the record is gone rather than
-    // shown the database's refusal, nothing is stored (none of the chosen
+    // with the page's Add button. He is told which record is gone, by its
+    // name in the list, rather than shown the database's refusal (the kind of
+    // record alone would not tell him which of those he chose), nothing is stored (none of the chosen
     // records still stored receives the grant either), and the list no
     // longer shows the record.
     void grantOnRecordsOneDeletedMeanwhile(int chosen)
@@ -92,25 +152,14 @@ protected:
         }
         ModalDriver driver(logIn);
         driver.answerShownAgain = true;
-        driver.onOther = [](QWidget* window) {
-            // the list of users and groups: its first row, then OK
-            if (auto* picker = qobject_cast<TdictSectionPicker*>(window)) {
-                QTreeView* view = picker->grdData()->view();
-                if (view->model()->rowCount() > 0) {
-                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                                      view->visualRect(view->model()->index(0, 0)).center());
-                    QTest::mouseClick(picker->btnOK(), Qt::LeftButton);
-                }
-            }
-            if (window->isVisible())
-                dismissWindow(window);
-        };
+        driver.onOther = pickFirstUserOrGroup;
         TProgramObjects objects;
         ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
         // a screen wide enough for every tab of the details
         frmMain->resize(3200, 1000);
         InitSections();
-        const QString gone = TranslateText(QStringLiteral("msgReferenceDeletedMeanwhile")).section(QStringLiteral("%1"), 0, 0);
+        const QString gone =
+            TranslateText(QStringLiteral("msgListedReferenceDeletedMeanwhile")).section(QStringLiteral("%2"), 1);
         QStringList walked;
         for (const QString& button : sectionOpenerButtons()) {
             SCOPED_TRACE(button.toStdString());
@@ -121,23 +170,16 @@ protected:
             if (!list || !details || !list->view()->isVisible() || list->view()->model()->rowCount() == 0)
                 continue;
             // the table of the section's records
-            QString table;
-            if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
-                table = FindSection(records->SectionId()).TableName;
-            else if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
-                for (const TSectionInfo& info : Sections)
-                    if (!inner->RightsTable.isEmpty() && info.RightsTable.compare(inner->RightsTable, Qt::CaseInsensitive) == 0)
-                        table = info.TableName;
+            const QString table = recordTable(section);
             if (table.isEmpty())
                 continue;
             // a record clicked, then the tab of its rights; the other user deletes
             // it (the last record he can delete: the user himself he cannot)
             QTreeView* view = list->view();
-            int shown = 0;
-            while (shown < view->model()->columnCount() && view->isColumnHidden(shown))
-                ++shown;
+            const int shown = firstShownColumn(view);
             TfmRightsFrame* rights = nullptr;
             QVariant record;
+            QString name; // the record as the list showed it
             for (int row = view->model()->rowCount() - 1; row >= chosen - 1 && !record.isValid(); --row) {
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                                   view->visualRect(view->model()->index(row, shown)).center());
@@ -145,12 +187,8 @@ protected:
                 for (int above = 1; above < chosen; ++above)
                     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
                                       view->visualRect(view->model()->index(row - above, shown)).center());
-                for (int tab = 0; tab < details->tabCount() && !rights; ++tab) {
-                    QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
-                    for (TfmRightsFrame* frame : section->findChildren<TfmRightsFrame*>())
-                        if (frame->isVisible())
-                            rights = frame;
-                }
+                if (!rights)
+                    rights = rightsPage(section, details);
                 if (!rights || !rights->btnAdd().isVisible() || !rights->btnAdd().isEnabled())
                     break;
                 // the last of the chosen records as the page takes them: the
@@ -158,8 +196,9 @@ protected:
                 const QVariantList keys = chosen > 1 ? list->selectedKeyValues() : QVariantList{list->focusedKeyValue()};
                 EXPECT_EQ(keys.size(), chosen);
                 QString error;
-                if (const QVariant id = keys.value(keys.size() - 1);
-                    id.isValid() && deleteElsewhere(table, id.toLongLong(), error))
+                const QVariant id = keys.value(keys.size() - 1);
+                name = id.isValid() ? listedName(*list, id.toLongLong()) : QString();
+                if (id.isValid() && deleteElsewhere(table, id.toLongLong(), error))
                     record = id;
             }
             if (!record.isValid())
@@ -170,7 +209,9 @@ protected:
             const QStringList said = driver.messages.mid(from);
             // the question whether to grant full rights, then what became of it
             ASSERT_FALSE(said.isEmpty());
-            EXPECT_TRUE(said.last().startsWith(gone)) << said.join(u'|').toStdString();
+            // which of the chosen records is gone, by its name in the list
+            EXPECT_TRUE(said.last().startsWith(u'"' + name + u'"') && said.last().endsWith(gone))
+                << said.join(u'|').toStdString();
             EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
@@ -452,6 +493,113 @@ TEST_P(ListedRowsMeanwhile, RightsGrantedOnARecordAnotherUserDeletedAreSaidGoneA
 TEST_P(ListedRowsMeanwhile, RightsGrantedOnRecordsOneOfWhichAnotherUserDeletedAreNotStoredForAny)
 {
     grantOnRecordsOneDeletedMeanwhile(2);
+}
+
+// A user who is no administrator, in every section's page of access rights:
+// he chooses two records he may change and grants a user or group rights on
+// them, after another user took his write right on the first of them. No
+// record receives the grant, and he is told which record he may not change,
+// by its name in the list. A click on a check cell of that record's rights,
+// the page still editable as shown before, changes nothing either: his right
+// is asked in the write, not only by the page.
+TEST_P(ListedRowsMeanwhile, ANonAdministratorGrantsRightsOnAllTheRecordsChosenOrOnNone)
+{
+    addEditedRecords();
+    exec(QStringLiteral("insert into cm_Company (Name) values ('Kama Ltd')"));
+    exec(QStringLiteral("insert into cm_Document (Name, DocumentDate, DocumentType_id, DocumentState_id, "
+                        "Responsible_id) select 'Order', DocumentDate, DocumentType_id, DocumentState_id, "
+                        "Responsible_id from cm_Document"));
+    // a worker who logs in with his own password, with read and write on
+    // every record of every section
+    QSqlQuery worker(m_db.connection().database());
+    worker.prepare(QStringLiteral("insert into cm_Contact (Name, isWorker, IsAdmin, Passwd) values "
+                                  "('Nina Seller', 1, 0, :p)"));
+    worker.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("seller secret"), 1000));
+    ASSERT_TRUE(worker.exec()) << worker.lastError().text().toStdString();
+    const qint64 seller = count(QStringLiteral("select id from cm_Contact where Name = 'Nina Seller'"));
+    InitSections();
+    for (const TSectionInfo& info : Sections)
+        if (!info.RightsTable.isEmpty() && !info.TableName.isEmpty())
+            exec(QStringLiteral("insert into %1 (Subj_id, Contact_id, CanRead, CanWrite) select id, %2, 1, 1 from %3")
+                     .arg(info.RightsTable)
+                     .arg(seller)
+                     .arg(info.TableName));
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtUser()->setCurrentIndex(login.edtUser()->findText(QStringLiteral("Nina Seller")));
+        typePassword(QStringLiteral("seller secret"))(login);
+    });
+    driver.answerShownAgain = true;
+    driver.onOther = pickFirstUserOrGroup;
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    ASSERT_EQ(CurrentUserID, seller);
+    ASSERT_FALSE(CurrentUserIsAdmin);
+    frmMain->resize(3200, 1000);
+    QStringList walked;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        DataGrid* list = section ? sectionList(section) : nullptr;
+        TWebPageControl* details = section ? sectionDetails(section) : nullptr;
+        const QString table = section ? recordTable(section) : QString();
+        if (!list || !details || table.isEmpty() || !list->view()->isVisible() || list->view()->model()->rowCount() < 2)
+            continue;
+        QString rightsTable;
+        for (const TSectionInfo& info : Sections)
+            if (info.TableName.compare(table, Qt::CaseInsensitive) == 0 && !info.RightsTable.isEmpty())
+                rightsTable = info.RightsTable;
+        if (rightsTable.isEmpty())
+            continue;
+        // the last record clicked, the one above it joined with Ctrl
+        QTreeView* view = list->view();
+        const int shown = firstShownColumn(view);
+        const int last = view->model()->rowCount() - 1;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(last, shown)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          view->visualRect(view->model()->index(last - 1, shown)).center());
+        TfmRightsFrame* rights = rightsPage(section, details);
+        if (!rights || !rights->btnAdd().isVisible() || !rights->btnAdd().isEnabled())
+            continue;
+        const QVariantList keys = list->selectedKeyValues();
+        ASSERT_EQ(keys.size(), 2);
+        // the focused record, whose rights the page shows, and its name in the list
+        const qint64 taken = list->focusedKeyValue().toLongLong();
+        ASSERT_TRUE(keys.contains(QVariant(taken)) || keys.contains(QVariant(int(taken))));
+        const QString name = listedName(*list, taken);
+        ASSERT_FALSE(name.isEmpty());
+        // the other user takes his write right on it
+        exec(QStringLiteral("update %1 set CanWrite = 0 where Subj_id = %2 and Contact_id = %3")
+                 .arg(rightsTable)
+                 .arg(taken)
+                 .arg(seller));
+        auto before = everyRow();
+        qsizetype from = driver.messages.size();
+        QTest::mouseClick(&rights->btnAdd(), Qt::LeftButton);
+        QString said = driver.messages.mid(from).join(u'\n');
+        EXPECT_TRUE(said.contains(TranslateText(QStringLiteral("msgCantSetAccessRightforXforYObjects"), 2, 2)))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(u'"' + name + u'"')) << name.toStdString() << ": " << said.toStdString();
+        EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
+        // a check cell of the rights the page shows
+        DataGrid& grid = rights->grdRights();
+        QTreeView* cells = grid.view();
+        ASSERT_GT(cells->model()->rowCount(), 0);
+        before = everyRow();
+        from = driver.messages.size();
+        QTest::mouseClick(cells->viewport(), Qt::LeftButton, {},
+                          cells->visualRect(cells->model()->index(0, grid.columnOfField(QStringLiteral("CanRead"))))
+                              .center());
+        said = driver.messages.mid(from).join(u'\n');
+        EXPECT_TRUE(said.contains(TranslateText(QStringLiteral("msgCantChangeAccessRightsOf"), name))) << said.toStdString();
+        EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
+        walked << button;
+    }
+    std::cout << "sections whose rights a non-administrator granted: " << walked.join(u' ').toStdString() << std::endl;
+    for (const char* section : {"bCompany", "bContact", "bDocuments"})
+        EXPECT_TRUE(walked.contains(QLatin1String(section))) << section;
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
 // A process another user deleted, copied with the processes section's Copy

@@ -46,6 +46,7 @@
 #include <QSqlRecord>
 #include <QTreeView>
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -221,6 +222,11 @@ TEST_P(OwnerDeletedMeanwhile, AnAddDialogWhoseRecordAnotherUserDeletedSaysSoStor
             return;
         }
         walked << name;
+        // what the boxes show, among them the value the other user deletes
+        QStringList boxes;
+        for (const QComboBox* box : dialog->findChildren<QComboBox*>())
+            if (box->isVisible() && !box->currentText().trimmed().isEmpty())
+                boxes << box->currentText().trimmed();
         const QMap<QString, QStringList> before = everyRow();
         const int said = int(driver.messages.size());
         QPointer<TfrmEditTemplate> alive(dialog);
@@ -228,10 +234,16 @@ TEST_P(OwnerDeletedMeanwhile, AnAddDialogWhoseRecordAnotherUserDeletedSaysSoStor
         const QStringList words = driver.messages.mid(said);
         if (!words.filter(chosenGone).isEmpty()) {
             // the record is a value the dialog shows in a box of its own: the
-            // user may choose another, the dialog stays open for it
+            // user may choose another, the dialog stays open for it; he is
+            // told which value, as the box showed it, before the box is read
+            // again without it
             chosen << name;
             if (!alive || !alive->isVisible())
                 faults << name + QStringLiteral(": closed on a value to choose again");
+            const QString told = words.filter(chosenGone).first();
+            if (std::none_of(boxes.cbegin(), boxes.cend(),
+                             [&](const QString& shown) { return told.contains(QStringLiteral("(\"") + shown + QStringLiteral("\")")); }))
+                faults << name + QStringLiteral(": the value not named: ") + told;
         } else {
             if (words.filter(ownerGone).isEmpty())
                 faults << name + QStringLiteral(": the deleted record not said, said ") + words.join(u'|');
@@ -335,6 +347,9 @@ TEST_P(OwnerDeletedMeanwhile, AChosenValueAnotherUserDeletedIsSaidAndAnotherCanB
         QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
         ASSERT_EQ(driver.messages.size(), said + 1) << driver.messages.mid(said).join(u'|').toStdString();
         EXPECT_TRUE(driver.messages.last().startsWith(chosenGone)) << driver.messages.last().toStdString();
+        // which value, as the box showed it: once read again it shows it no more
+        EXPECT_TRUE(driver.messages.last().contains(QStringLiteral("(\"Walked wholesale\")")))
+            << driver.messages.last().toStdString();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(differences(before, everyRow()).isEmpty()) << differences(before, everyRow()).join(u'\n').toStdString();
         // the box no longer offers the deleted type, nor shows it chosen

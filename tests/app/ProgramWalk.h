@@ -326,6 +326,15 @@ inline bool clickGridRow(const CustomGrid* list, const QString& text)
 
 // Clicks, in the list a user edits a section's records from, the row that
 // shows `text`; false when the section has no such row.
+// The first column a list shows (its columns before it hidden).
+inline int firstShownColumn(const QTreeView* view)
+{
+    int shown = 0;
+    while (shown < view->model()->columnCount() && view->isColumnHidden(shown))
+        ++shown;
+    return shown;
+}
+
 inline bool clickListRow(QWidget* section, const QString& text)
 {
     return clickGridRow(sectionList(section), text);

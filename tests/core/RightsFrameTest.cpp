@@ -2,6 +2,7 @@
 #include "RightsFixture.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/CommandGuard.h"
 #include "forms/TfmDefaultRights.h"
 #include "forms/TfmSubjectRights.h"
 #include "platform/data/ClientDataSet.h"
@@ -118,13 +119,15 @@ TEST_F(RightsFrame, ARightClickOpensTheColumnMenusWithGoToContactOnTopAndTheFram
 TEST_F(RightsFrame, CheckClicksStoreTheRowAtOnce)
 {
     struct Case { const char* name; const char* row; const char* field; const char* after; };
+    // the user's own write row last: without it he may change nothing more
     const Case cases[] = {
-        {"read on a read-and-write row clears both", "User", "CanRead", "User:0/0"},
-        {"read toggles", "User", "CanRead", "User:1/0"},
+        {"write on a row without read sets both", "Other", "CanWrite", "Other:1/1"},
+        {"read on a read-and-write row clears both", "Other", "CanRead", "Other:0/0"},
+        {"read toggles", "Other", "CanRead", "Other:1/0"},
         {"write toggles", "Sales", "CanWrite", "Sales:1/1"},
         {"write off keeps read", "Sales", "CanWrite", "Sales:1/0"},
-        {"write on a row without read sets both", "Other", "CanWrite", "Other:1/1"},
-        {"the name column changes nothing", "Other", "Name", "Other:1/1"},
+        {"the name column changes nothing", "Other", "Name", "Other:1/0"},
+        {"his own write taken off keeps read", "User", "CanWrite", "User:1/0"},
     };
     frame.ShowRights(100);
     for (const Case& c : cases) {
@@ -133,10 +136,78 @@ TEST_F(RightsFrame, CheckClicksStoreTheRowAtOnce)
         EXPECT_TRUE(shown().contains(QString::fromLatin1(c.after))) << shown().join(u' ').toStdString();
     }
     EXPECT_EQ(rightsRows(QStringLiteral("cm_admCompanyRight"), 100),
-              (QStringList{QStringLiteral("c15:1/0"), QStringLiteral("g7:1/0"), QStringLiteral("c16:1/1")}));
+              (QStringList{QStringLiteral("c15:1/0"), QStringLiteral("g7:1/0"), QStringLiteral("c16:1/0")}));
     frame.Editable = false;
-    frame.ToggleRight(rowOf("Other"), QStringLiteral("CanRead"));
-    EXPECT_TRUE(shown().contains(QStringLiteral("Other:1/1")));
+    frame.ToggleRight(rowOf("Other"), QStringLiteral("CanWrite"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Other:1/0")));
+}
+
+// Whether the user may change a record's rights is asked in the write, not
+// only by the page's buttons: a page left editable on a record whose write
+// right another user took from him meanwhile changes nothing, and the
+// refusal names the record as the list shows it.
+TEST_F(RightsFrame, ARecordWhoseWriteRightIsGoneHasNoRightChangedOrDeleted)
+{
+    ASSERT_TRUE(companies.locateKey(100));
+    frame.ShowRights(100);
+    ASSERT_TRUE(frame.btnDelete().isEnabled());
+    exec("delete from cm_admCompanyRight where Subj_id = 100 and Contact_id = 15");
+    const QStringList stored = rightsRows(QStringLiteral("cm_admCompanyRight"), 100);
+    const QString refused = TranslateText(QStringLiteral("msgCantChangeAccessRightsOf"), QStringLiteral("Alpha"));
+    MessageBoxRecorder boxes;
+    // a check cell, then Delete on one row and on all of them
+    ASSERT_GE(rowOf("Other"), 0);
+    runCommand(&frame, [&] { frame.ToggleRight(rowOf("Other"), QStringLiteral("CanWrite")); });
+    EXPECT_EQ(shown().size(), stored.size()) << "the list shows the rows as stored";
+    frame.grdRights().selectAll();
+    ASSERT_GT(frame.grdRights().selectedCount(), 1);
+    runCommand(&frame, [&] { frame.DeleteRights(); });
+    EXPECT_EQ(rightsRows(QStringLiteral("cm_admCompanyRight"), 100), stored);
+    EXPECT_EQ(boxes.texts().filter(refused).size(), 2) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(shown().size(), stored.size()) << "the list shows the rows as stored";
+    // with his right back, the rows chosen go together
+    exec("insert into cm_admCompanyRight (Subj_id, Contact_id, CanRead, CanWrite) values (100, 15, 1, 1)");
+    frame.RefreshKeepPosition();
+    frame.grdRights().selectAll();
+    boxes.clear();
+    runCommand(&frame, [&] { frame.DeleteRights(); });
+    EXPECT_TRUE(rightsRows(QStringLiteral("cm_admCompanyRight"), 100).isEmpty());
+}
+
+// Rights granted on several records at once, on some of which the user may
+// only read: none of them receives the grant, and he is told which records
+// he may not change, by name.
+TEST_F(RightsFrame, AGrantOnRecordsSomeOfWhichTheUserMayNotChangeIsStoredForNone)
+{
+    pick = {17, true};
+    companies.setMultiSelect(true);
+    companies.selectAll();
+    ASSERT_EQ(companies.selectedKeyValues().size(), 3); // Alpha (his to write), Beta (read), Gamma (none)
+    frame.ShowRights(100);
+    MessageBoxRecorder boxes;
+    const auto before = [this] {
+        QStringList all;
+        for (qint64 record : {100, 101, 102})
+            all << rightsRows(QStringLiteral("cm_admCompanyRight"), record).join(u' ');
+        return all;
+    };
+    const QStringList stored = before();
+    frame.AddRights();
+    EXPECT_EQ(before(), stored);
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    const QString told = boxes.texts().at(1).simplified();
+    EXPECT_TRUE(told.contains(TranslateText(QStringLiteral("msgCantSetAccessRightforXforYObjects"), 3, 3)));
+    EXPECT_TRUE(told.contains(TranslateText(QStringLiteral("msgNotHaveFullAccessRight"), 2).simplified()));
+    EXPECT_TRUE(told.contains(QStringLiteral("\"Beta\"")) && told.contains(QStringLiteral("\"Gamma\""))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Alpha")));
+    // an administrator grants on all three
+    login(5, true);
+    boxes.clear();
+    frame.AddRights();
+    for (qint64 record : {100, 101, 102})
+        EXPECT_TRUE(rightsRows(QStringLiteral("cm_admCompanyRight"), record).contains(QStringLiteral("c17:1/1")))
+            << record;
+    EXPECT_EQ(boxes.boxes().size(), 1); // the question only
 }
 
 TEST_F(RightsFrame, AddGrantsOnlyWhereTheUserMayWriteAndReportsTheRest)
@@ -219,6 +290,35 @@ TEST_F(RightsFrame, DefaultRightsFollowTheChosenSection)
     const QString dir = qEnvironmentVariable("VCRM_SHOT_DIR");
     if (!dir.isEmpty())
         defaults.grab().save(dir + QStringLiteral("/default-rights.png"));
+}
+
+// Another worker's default rights are his administrator's to change: a
+// user who is none changes nothing of them, whatever the page allows, and
+// an administrator does.
+TEST_F(RightsFrame, AnotherWorkersDefaultRightsAreChangedOnlyByAnAdministrator)
+{
+    exec("insert into cm_admDefaultRight (Subj_id, Group_id, Contact_id, CanRead, CanWrite, DataType, Subj_Type) values "
+         "(16, null, 17, 1, 0, 1, null)");
+    DataGrid workers;
+    workers.setDataSet(&dmMain->cdContact());
+    dmMain->cdContact().open();
+    { GridColumn name; name.fieldName = QStringLiteral("Name"); workers.setColumns({name}); }
+    ASSERT_TRUE(workers.locateKey(16));
+    MessageBoxRecorder boxes;
+    TfmDefaultRights defaults;
+    defaults.SubjectGrid = &workers;
+    defaults.FillSections();
+    defaults.edtSection().setCurrentIndex(defaults.edtSection().findData(1));
+    defaults.ShowRights(16, 0);
+    ASSERT_EQ(defaults.cdRights().recordCount(), 1);
+    const auto write = [&] {
+        runCommand(&defaults, [&] { defaults.ToggleRight(0, QStringLiteral("CanWrite")); });
+        return column(QStringLiteral("select CanWrite from cm_admDefaultRight where Subj_id = 16"));
+    };
+    EXPECT_EQ(write(), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgCantChangeAccessRightsOf"), QStringLiteral("Other"))});
+    login(5, true);
+    EXPECT_EQ(write(), QStringList{QStringLiteral("1")});
 }
 
 // The document types another user adds and deletes after the page read

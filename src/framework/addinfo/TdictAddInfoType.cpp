@@ -307,6 +307,7 @@ void TdictAddInfoType::ShowTypeRights()
         m_rights = new TfmSubjectRights(m_tsAccess);
         m_rights->SetRightsTable(QStringLiteral("cm_admAddInfoTypeRight"));
         m_rights->SubjectGrid = grdData();
+        m_rights->AdministratorsOnly = true;
         m_tsAccess->layout()->addWidget(m_rights);
     }
     const int typeId = currentTypeId();

@@ -512,6 +512,7 @@ void TfmInnerTemplate::EditRecord()
 {
     if (!CurrentRecordStillStored())
         return;
+    const RowFoundStored stored = CurrentRecordFoundStored();
     runScript("OnBeforeUpdate");
     if (EditWithEditForm(EditForm, EditCaption, m_grdData, [this] { UpdateButtons(); }, !RecordEditable))
         runScript("OnAfterUpdate");
@@ -526,6 +527,11 @@ bool TfmInnerTemplate::CurrentRecordStillStored()
         if (!m_detailsPanel)
             RefreshKeepPosition();
     });
+}
+
+RowFoundStored TfmInnerTemplate::CurrentRecordFoundStored()
+{
+    return RowFoundStored(m_grdData->dataSet(), RecordTable(), GetCurrentId());
 }
 
 void TfmInnerTemplate::CopyRecord()

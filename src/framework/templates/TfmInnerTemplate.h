@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/IEventsListener.h"
+#include "forms/EditFormRoutines.h"
 #include "forms/IScriptCaller.h"
 #include "framework/templates/DetailPageRegistry.h"
 #include "framework/templates/TfmBaseTemplate.h"
@@ -173,6 +174,10 @@ protected:
     // since would take the user's typing for nothing. When it is gone the
     // user is told, and the list and its group tree are read again.
     bool CurrentRecordStillStored();
+    // The current record as CurrentRecordStillStored has just found it, for
+    // an Edit that runs the section's OnBeforeUpdate script before its
+    // dialog: while the result lives the dialog asks no second time.
+    RowFoundStored CurrentRecordFoundStored();
     // The last step of the current-row hook, after RecordChanged: the current
     // record's editable flag and id (0 without a record), for what shows the
     // record's details; the template hands them to its details panel, so an

@@ -4,6 +4,7 @@
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
+#include "core/CommandGuard.h"
 #include "core/SystemDictionaries.h"
 #include "forms/TfmSubjectRights.h"
 #include "core/TdmAddInfo.h"
@@ -173,6 +174,15 @@ TEST_F(AddInfoTypeWindowTest, TheAccessPageShowsTheTypesRightsEditableForAdminis
     window->ShowTypeRights();
     EXPECT_FALSE(window->RightsFrame()->Editable);
     EXPECT_FALSE(window->RightsFrame()->btnAdd().isEnabled());
+    // his own write right on the type changes nothing of its rights, even
+    // where the page were left editable: they are asked where they are written
+    exec("update cm_admAddInfoTypeRight set CanWrite = 1 where Subj_id = 851 and Contact_id = 15");
+    window->RightsFrame()->Editable = true;
+    boxes.clear();
+    runCommand(window.get(), [&] { window->RightsFrame()->ToggleRight(0, QStringLiteral("CanRead")); });
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgCantChangeAccessRightsOf"), QStringLiteral("Tier"))});
+    EXPECT_EQ(column("select CanRead || '/' || CanWrite from cm_admAddInfoTypeRight where Subj_id = 851"),
+              QStringList{QStringLiteral("1/1")});
     // every grid keeps a layout key of its own
     EXPECT_NE(TfmAddInfo::LayoutKey(), window->LayoutKey());
     EXPECT_FALSE(TfmAddInfo::LayoutKey().contains(QStringLiteral("fmSubjectRights")));
