@@ -358,11 +358,12 @@ void TfmRightsFrame::AddRights()
     if (answer != msgDlgModalResult(mbYes) && answer != msgDlgModalResult(mbNo))
         return;
     const bool canWrite = answer == msgDlgModalResult(mbYes);
-    // The records chosen receive the grant together or none does. Whether
-    // the user may change each one's rights is asked in the transaction that
-    // writes them: a right another user took from him meanwhile grants
-    // nothing. One of them, or the user or group chosen, deleted by another
-    // user by now is said by name and leaves the others as they were.
+    // Whether the user may change each record's rights is asked in the
+    // transaction that writes them: a record he may not change (a right
+    // another user took from him meanwhile too) is passed over and named, the
+    // others receive the grant. One of them, or the user or group chosen,
+    // deleted by another user by now is said by name and leaves every record
+    // as it was.
     QList<TdmModify::Reference> references;
     for (qint64 record : chosen)
         references.append({QStringLiteral("Subj_id"), record});
@@ -373,6 +374,8 @@ void TfmRightsFrame::AddRights()
         WriteReferring(RightsTable(), references, [&] {
             Transaction transaction(dmConnection->ADOConnection());
             QList<qint64> granted;
+            withoutRight.clear();
+            present = 0;
             for (qint64 record : chosen) {
                 if (CurrentUserRights(record) < kRightWrite || (AdministratorsOnly && !CurrentUserIsAdmin))
                     withoutRight << names.value(record);
@@ -381,8 +384,6 @@ void TfmRightsFrame::AddRights()
                 else
                     granted << record;
             }
-            if (!withoutRight.isEmpty())
-                return; // rolled back: nothing is granted
             for (qint64 record : std::as_const(granted))
                 InsertGrant(record, grantee, canWrite);
             transaction.commit();
@@ -393,8 +394,7 @@ void TfmRightsFrame::AddRights()
                                : granteeName);
     }
     RefreshKeepPosition();
-    // a refusal stored nothing: every record chosen went without the grant
-    const int skipped = withoutRight.isEmpty() ? present : int(chosen.size());
+    const int skipped = int(withoutRight.size()) + present;
     if (skipped > 0) {
         QString text = TranslateText(QStringLiteral("msgCantSetAccessRightforXforYObjects"), skipped, chosen.size())
                        + QStringLiteral("\n") + TranslateText(QStringLiteral("Reason:")) + QStringLiteral(" \n");

@@ -497,12 +497,12 @@ TEST_P(ListedRowsMeanwhile, RightsGrantedOnRecordsOneOfWhichAnotherUserDeletedAr
 
 // A user who is no administrator, in every section's page of access rights:
 // he chooses two records he may change and grants a user or group rights on
-// them, after another user took his write right on the first of them. No
-// record receives the grant, and he is told which record he may not change,
-// by its name in the list. A click on a check cell of that record's rights,
+// them, after another user took his write right on the first of them. The
+// other record receives the grant, and he is told which record he may not
+// change, by its name in the list. A click on a check cell of that record's rights,
 // the page still editable as shown before, changes nothing either: his right
 // is asked in the write, not only by the page.
-TEST_P(ListedRowsMeanwhile, ANonAdministratorGrantsRightsOnAllTheRecordsChosenOrOnNone)
+TEST_P(ListedRowsMeanwhile, ANonAdministratorsGrantPassesOverARecordWhoseWriteRightWasTakenAndNamesIt)
 {
     addEditedRecords();
     exec(QStringLiteral("insert into cm_Company (Name) values ('Kama Ltd')"));
@@ -578,10 +578,19 @@ TEST_P(ListedRowsMeanwhile, ANonAdministratorGrantsRightsOnAllTheRecordsChosenOr
         qsizetype from = driver.messages.size();
         QTest::mouseClick(&rights->btnAdd(), Qt::LeftButton);
         QString said = driver.messages.mid(from).join(u'\n');
-        EXPECT_TRUE(said.contains(TranslateText(QStringLiteral("msgCantSetAccessRightforXforYObjects"), 2, 2)))
+        EXPECT_TRUE(said.contains(TranslateText(QStringLiteral("msgCantSetAccessRightforXforYObjects"), 1, 2)))
             << said.toStdString();
         EXPECT_TRUE(said.contains(u'"' + name + u'"')) << name.toStdString() << ": " << said.toStdString();
-        EXPECT_EQ(differences(before, everyRow()).join(u'\n').toStdString(), "");
+        // the grant is stored on the other record only: new rights rows, none
+        // of them the taken record's
+        const QStringList granted = differences(before, everyRow());
+        EXPECT_FALSE(granted.isEmpty());
+        for (const QString& row : granted) {
+            EXPECT_TRUE(row.startsWith(rightsTable.toLower() + QStringLiteral(" now "))) << row.toStdString();
+            EXPECT_FALSE(row.contains(QStringLiteral("|Subj_id=%1|").arg(taken), Qt::CaseInsensitive)
+                         || row.contains(QStringLiteral(" now Subj_id=%1|").arg(taken), Qt::CaseInsensitive))
+                << row.toStdString();
+        }
         // a check cell of the rights the page shows
         DataGrid& grid = rights->grdRights();
         QTreeView* cells = grid.view();

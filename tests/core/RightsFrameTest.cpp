@@ -177,7 +177,7 @@ TEST_F(RightsFrame, ARecordWhoseWriteRightIsGoneHasNoRightChangedOrDeleted)
 // Rights granted on several records at once, on some of which the user may
 // only read: none of them receives the grant, and he is told which records
 // he may not change, by name.
-TEST_F(RightsFrame, AGrantOnRecordsSomeOfWhichTheUserMayNotChangeIsStoredForNone)
+TEST_F(RightsFrame, AGrantOnRecordsSomeOfWhichTheUserMayNotChangeIsStoredOnTheOthersAndNamesThem)
 {
     pick = {17, true};
     companies.setMultiSelect(true);
@@ -185,18 +185,17 @@ TEST_F(RightsFrame, AGrantOnRecordsSomeOfWhichTheUserMayNotChangeIsStoredForNone
     ASSERT_EQ(companies.selectedKeyValues().size(), 3); // Alpha (his to write), Beta (read), Gamma (none)
     frame.ShowRights(100);
     MessageBoxRecorder boxes;
-    const auto before = [this] {
-        QStringList all;
-        for (qint64 record : {100, 101, 102})
-            all << rightsRows(QStringLiteral("cm_admCompanyRight"), record).join(u' ');
-        return all;
+    const auto storedOf = [this](qint64 record) {
+        return rightsRows(QStringLiteral("cm_admCompanyRight"), record).join(u' ');
     };
-    const QStringList stored = before();
+    const QString beta = storedOf(101), gamma = storedOf(102);
     frame.AddRights();
-    EXPECT_EQ(before(), stored);
+    EXPECT_TRUE(rightsRows(QStringLiteral("cm_admCompanyRight"), 100).contains(QStringLiteral("c17:1/1")));
+    EXPECT_EQ(storedOf(101), beta);
+    EXPECT_EQ(storedOf(102), gamma);
     ASSERT_EQ(boxes.boxes().size(), 2);
     const QString told = boxes.texts().at(1).simplified();
-    EXPECT_TRUE(told.contains(TranslateText(QStringLiteral("msgCantSetAccessRightforXforYObjects"), 3, 3)));
+    EXPECT_TRUE(told.contains(TranslateText(QStringLiteral("msgCantSetAccessRightforXforYObjects"), 2, 3)));
     EXPECT_TRUE(told.contains(TranslateText(QStringLiteral("msgNotHaveFullAccessRight"), 2).simplified()));
     EXPECT_TRUE(told.contains(QStringLiteral("\"Beta\"")) && told.contains(QStringLiteral("\"Gamma\""))) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("Alpha")));
