@@ -19,6 +19,7 @@
 #include "forms/TfmRightsFrame.h"
 #include "forms/TfrmEditTemplate.h"
 #include "customers/TfrmInterestFrameEdit.h"
+#include "framework/addinfo/TfmAddInfo.h"
 #include "framework/addinfo/TfmFile.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
@@ -1006,6 +1007,138 @@ TEST_P(ListsOfOtherUsers, EveryCommandADictionaryOffersOpensItsDialog)
     std::cout << "walked: " << walked.join(u' ').toStdString() << std::endl;
     EXPECT_GE(walked.size(), 20);
     EXPECT_TRUE(idle.isEmpty()) << idle.join(u'\n').toStdString();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// The settings a user chooses rows for (the general settings' phone types,
+// task states and types; the call centre's phone types, task types,
+// priorities, states and roles): while each dialog is open, another user
+// adds a row to each of those tables and deletes another. Every box of the
+// dialog, dropped down with the mouse, offers none he deleted, and the
+// boxes of those tables offer his new rows.
+TEST_P(ListsOfOtherUsers, EveryBoxOfTheSettingsOffersTheRowsAsStoredNow)
+{
+    addWalkedRecords();
+    const QStringList tables = {QStringLiteral("cm_PhoneType"), QStringLiteral("cm_TaskType"),
+                                QStringLiteral("cm_TaskPriority"), QStringLiteral("cm_TaskState"),
+                                QStringLiteral("cm_TaskRole")};
+    // a row of each that the other user deletes (the call centre lists the
+    // task states that end a task)
+    const auto finishing = [this] {
+        exec(QStringLiteral("update cm_TaskState set IsFinish = 1 where substr(Name, 1, 7) in ('Leaving', 'Added e')"));
+    };
+    // a copy of the table's first row, or a row of its name alone
+    const auto addRow = [this](const QString& table, const QString& name) {
+        if (!copyFirstRowAs(table, name))
+            exec(QStringLiteral("insert into %1 (Name) values ('%2')").arg(table, name));
+    };
+    for (const QString& table : tables)
+        addRow(table, QStringLiteral("Leaving ") + table);
+    finishing();
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QMap<QString, QStringList> offered; // box: items
+    int dialogs = 0;
+    driver.onOther = [&](QWidget* window) {
+        if (qobject_cast<TfrmEditTemplate*>(window)) {
+            ++dialogs;
+            // the other user, while the dialog is open
+            for (const QString& table : tables) {
+                exec(QStringLiteral("delete from %1 where Name = 'Leaving %1'").arg(table));
+                addRow(table, QStringLiteral("Added elsewhere %1 %2").arg(table).arg(dialogs));
+            }
+            finishing();
+            for (QComboBox* box : window->findChildren<QComboBox*>()) {
+                reveal(box);
+                if (!box->isEnabled()) // the Outlook's, the call centre's: their tick enables them
+                    tickToEnable(box);
+                if (box->isVisible() && box->isEnabled() && !box->isEditable())
+                    offered[box->objectName()] = droppedItems(box);
+            }
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    for (const char* settings : {"General settings", "Call centre options"}) {
+        QAction* command = frmMain->Command(QLatin1String(settings));
+        ASSERT_TRUE(command && command->isEnabled()) << settings;
+        command->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
+    }
+    ASSERT_EQ(dialogs, 2) << driver.messages.join(u'\n').toStdString();
+    QStringList stale;
+    for (auto it = offered.cbegin(); it != offered.cend(); ++it)
+        if (!it.value().filter(QStringLiteral("Leaving ")).isEmpty())
+            stale << it.key();
+    EXPECT_TRUE(stale.isEmpty()) << stale.join(u' ').toStdString();
+    const std::pair<const char*, const char*> boxes[] = {
+        {"edtMobPhone", "cm_PhoneType 1"},
+        {"edtComplete", "cm_TaskState 1"},
+        {"dxTaskType", "cm_TaskType 1"},
+        {"edtIncomingCallPhoneType", "cm_PhoneType 2"},
+        {"edtIncomingCallTaskType", "cm_TaskType 2"},
+        {"edtOutgoingCallTaskPriority", "cm_TaskPriority 2"},
+        {"edtOutgoingCallTaskState", "cm_TaskState 2"},
+        {"edtIncomingCallTaskContactRole", "cm_TaskRole 2"},
+    };
+    for (const auto& [box, row] : boxes)
+        EXPECT_TRUE(offered.value(QLatin1String(box)).contains(QStringLiteral("Added elsewhere ") + QLatin1String(row)))
+            << box << ": " << offered.value(QLatin1String(box)).join(u',').toStdString();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// A company's additional value, added with the mouse on its page: while
+// the dialog is open, another user adds a kind of value and deletes
+// another. The kinds' box, dropped down with the mouse, offers them as
+// stored now.
+TEST_P(ListsOfOtherUsers, TheKindsOfAnAdditionalValueAreOfferedAsStoredNow)
+{
+    addWalkedRecords();
+    const auto kind = [this](const char* name) {
+        exec(QStringLiteral("insert into cm_AddInfoType (Code, Name, FieldDataType, DataType, IsDefault) "
+                            "select '%1', '%1', FieldDataType, DataType, 0 from cm_AddInfoType where Code = 'MET'")
+                 .arg(QLatin1String(name)));
+        exec(QStringLiteral("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                            "select id, %1, 1, 1 from cm_AddInfoType where Code = '%2'")
+                 .arg(m_adminId)
+                 .arg(QLatin1String(name)));
+    };
+    kind("Leaving kind");
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList offered;
+    driver.onOther = [&](QWidget* window) {
+        if (auto* dialog = qobject_cast<TfrmAddInfoEdit*>(window)) {
+            kind("Added elsewhere kind");
+            exec(QStringLiteral("delete from cm_admAddInfoTypeRight where Subj_id in "
+                                "(select id from cm_AddInfoType where Code = 'Leaving kind')"));
+            exec(QStringLiteral("delete from cm_AddInfoType where Code = 'Leaving kind'"));
+            if (auto* kinds = dialog->findChild<QComboBox*>(QStringLiteral("edtInfoType")))
+                offered = droppedItems(kinds);
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->resize(3200, 1000);
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    QWidget* companies = frmMain->CurrentSection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(companies, QStringLiteral("Volga Ltd")); }));
+    TWebPageControl* details = sectionDetails(companies);
+    ASSERT_NE(details, nullptr);
+    TWebTabSheet* values = details->findChild<TWebTabSheet*>(QStringLiteral("tsAddInfo"));
+    ASSERT_NE(values, nullptr);
+    for (int tab = 0; tab < details->tabCount() && !values->isVisible(); ++tab)
+        QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
+    QList<QAbstractButton*> add;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(add = addButtons(values)).isEmpty(); }));
+    QTest::mouseClick(add.first(), Qt::LeftButton);
+    ASSERT_FALSE(offered.isEmpty()) << "the kinds' box did not drop down";
+    EXPECT_TRUE(offered.contains(QStringLiteral("Added elsewhere kind"))) << offered.join(u',').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("Leaving kind"))) << offered.join(u',').toStdString();
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
