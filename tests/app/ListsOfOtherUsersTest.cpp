@@ -26,7 +26,11 @@
 #include "framework/dictionaries/TdictTemplate.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
 #include "framework/groups/TfrmSectionFilterEdit.h"
+#include "mail/MailRuleParams.h"
+#include "mail/RuleParamList.h"
 #include "mail/TfrmEmailMessageEdit.h"
+#include "mail/TfrmEmailRulesEdit.h"
+#include "mail/TfrmRuleGroupEdit.h"
 #include "platform/grid/TreeList.h"
 #include "framework/groups/TGroupTreeRules.h"
 #include "framework/groups/TfmGroupsTemplate.h"
@@ -51,6 +55,7 @@
 #include <QPointer>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QTextDocumentFragment>
 #include <QTreeView>
 
 #include <functional>
@@ -1139,6 +1144,59 @@ TEST_P(ListsOfOtherUsers, TheKindsOfAnAdditionalValueAreOfferedAsStoredNow)
     ASSERT_FALSE(offered.isEmpty()) << "the kinds' box did not drop down";
     EXPECT_TRUE(offered.contains(QStringLiteral("Added elsewhere kind"))) << offered.join(u',').toStdString();
     EXPECT_FALSE(offered.contains(QStringLiteral("Leaving kind"))) << offered.join(u',').toStdString();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// The mail folders a new rule moves messages to, picked with the mouse
+// after the mail's tree was read: another user deleted a shared folder and
+// the user himself added one in another window. The picker shows them as
+// stored now.
+TEST_P(ListsOfOtherUsers, TheFoldersARuleMovesMessagesToAreShownAsStoredNow)
+{
+    const auto folder = [this](const char* name) {
+        exec(QStringLiteral("insert into cm_MailGroup (Name, Parent_id, SysCode, IsPrivate, Owner_id) "
+                            "select '%1', id, 330, 0, %2 from cm_MailGroup where SysCode = 25")
+                 .arg(QLatin1String(name))
+                 .arg(m_adminId));
+    };
+    folder("Leaving folder");
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList shown;
+    bool picked = false;
+    driver.onOther = [&](QWidget* window) {
+        if (qobject_cast<TdictTemplate*>(window)) {
+            if (auto* add = window->findChild<QWidget*>(QStringLiteral("btnNew")); add && add->isEnabled())
+                QTest::mouseClick(add, Qt::LeftButton);
+        } else if (auto* rule = qobject_cast<TfrmEmailRulesEdit*>(window)) {
+            // the link at the end of the action's text
+            QLabel* link = rule->edtActions()->label(RuleItem::MoveToGroup);
+            if (link && link->isVisible()) {
+                const QString text = QTextDocumentFragment::fromHtml(link->text()).toPlainText();
+                const QString value = rule->edtActions()->value(RuleItem::MoveToGroup);
+                const int start = link->contentsRect().left()
+                                  + link->fontMetrics().horizontalAdvance(text.left(text.size() - value.size()));
+                QTest::mouseClick(link, Qt::LeftButton, {},
+                                  QPoint(start + link->fontMetrics().horizontalAdvance(value) / 2, link->height() / 2));
+            }
+        } else if (auto* picker = qobject_cast<TfrmRuleGroupEdit*>(window)) {
+            picked = true;
+            for (const char* name : {"Leaving folder", "Added elsewhere folder"})
+                if (cellAnywhere(*picker->tlGroups()->view(), QLatin1String(name)).isValid())
+                    shown << QLatin1String(name);
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    // the mail's folders, read
+    frmMain->sectionButton(QStringLiteral("E-mail"))->trigger();
+    exec(QStringLiteral("delete from cm_MailGroup where Name = 'Leaving folder'"));
+    folder("Added elsewhere folder");
+    BrowseDictionary(56, false);
+    ASSERT_TRUE(picked) << "the rule's folders were not shown";
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Added elsewhere folder")});
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
