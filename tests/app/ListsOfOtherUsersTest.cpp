@@ -14,6 +14,7 @@
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
+#include "core/DataChain.h"
 #include "core/Sections.h"
 #include "core/TMessageFormEx.h"
 #include "forms/TfmRightsFrame.h"
@@ -1197,6 +1198,60 @@ TEST_P(ListsOfOtherUsers, TheFoldersARuleMovesMessagesToAreShownAsStoredNow)
     BrowseDictionary(56, false);
     ASSERT_TRUE(picked) << "the rule's folders were not shown";
     EXPECT_EQ(shown, QStringList{QStringLiteral("Added elsewhere folder")});
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every dictionary the program registers, opened once (its list read), then
+// again after another user added a row to the table it lists: the window
+// opened again shows his row.
+TEST_P(ListsOfOtherUsers, EveryDictionaryOpenedAgainShowsTheRowsAsStoredNow)
+{
+    addEditedRecords();
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QMap<int, QString> tables; // dictionary: the table it lists
+    QStringList unshown, shown;
+    int code = 0;
+    bool again = false;
+    driver.onOther = [&](QWidget* window) {
+        if (auto* dictionary = qobject_cast<TdictTemplate*>(window); dictionary && dictionary->MainDataSet()) {
+            const QString table = WrittenTable(*dictionary->MainDataSet());
+            const QString added = QStringLiteral("Added elsewhere ") + table;
+            if (!again && !table.isEmpty())
+                tables.insert(code, table);
+            else if (again && tables.contains(code))
+                (cellAnywhere(*dictionary->grdData()->view(), added).isValid() ? shown : unshown)
+                    << QString::number(code) + u':' + table;
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const auto openAll = [&] {
+        for (const int each : RegisteredDictionaries()) {
+            code = each;
+            try {
+                ShowDictionary(each, nullptr, QString(), QString(), false, false, false, 0);
+            } catch (...) {
+                // a dictionary that asks for what this database lacks opens no window
+            }
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        }
+    };
+    openAll();
+    QSqlDatabase db = m_db.connection().database();
+    for (auto it = tables.begin(); it != tables.end();)
+        if (db.record(it.value()).indexOf(QStringLiteral("name")) < 0
+            || !copyFirstRowAs(it.value(), QStringLiteral("Added elsewhere ") + it.value()))
+            it = tables.erase(it);
+        else
+            ++it;
+    again = true;
+    openAll();
+    std::cout << "shown: " << shown.join(u' ').toStdString() << std::endl;
+    EXPECT_GE(shown.size(), 10);
+    EXPECT_TRUE(unshown.isEmpty()) << unshown.join(u' ').toStdString();
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
