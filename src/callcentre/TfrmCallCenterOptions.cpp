@@ -18,6 +18,7 @@
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/RefillingComboBox.h"
 #include "platform/util/Error.h"
 
 #include <QApplication>
@@ -53,9 +54,10 @@ QLabel* heading(const char* text, QWidget* parent)
 
 // Fills a pick list from a bound statement (ID and Name of each row) and
 // selects the item of Selected; none (an empty field) when it is not there.
-void fillPick(QComboBox* list, const QString& sql, const QVariantMap& params, int Selected)
+// The rows are read before the list is emptied: a failed read leaves it.
+void fillRows(QComboBox* list, const QString& sql, const QVariantMap& params, int Selected)
 {
-    list->clear();
+    QList<std::pair<QString, int>> rows;
     if (dmConnection) {
         SqlQuery query(&dmConnection->ADOConnection());
         query.setSql(sql);
@@ -63,10 +65,23 @@ void fillPick(QComboBox* list, const QString& sql, const QVariantMap& params, in
             query.paramByName(it.key()).setValue(it.value());
         query.open();
         for (query.first(); !query.eof(); query.next())
-            list->addItem(query.fieldByName(QStringLiteral("Name")).asString(),
-                          int(query.fieldByName(QStringLiteral("ID")).asInteger()));
+            rows.append({query.fieldByName(QStringLiteral("Name")).asString(),
+                         int(query.fieldByName(QStringLiteral("ID")).asInteger())});
     }
+    list->clear();
+    for (const auto& [name, id] : std::as_const(rows))
+        list->addItem(name, id);
     list->setCurrentIndex(list->findData(Selected));
+}
+
+int chosenId(const QComboBox* list);
+
+// fillRows, and again, the choice kept, each time the list drops down: the
+// rows other users added or deleted since are offered as stored now.
+void fillPick(RefillingComboBox* list, const QString& sql, const QVariantMap& params, int Selected)
+{
+    fillRows(list, sql, params, Selected);
+    list->setRefill([list, sql, params] { fillRows(list, sql, params, chosenId(list)); });
 }
 
 int chosenId(const QComboBox* list)
@@ -160,15 +175,15 @@ TfrmCallCenterOptions::TfrmCallCenterOptions(QWidget* parent)
     const char* rows[] = {"Phone type:", "Task Type:", "Task Priority:", "Task Status:", "Task Result:",
                           "Contact Role in Task:"};
     const char* names[] = {"PhoneType", "TaskType", "TaskPriority", "TaskState", "TaskResult", "TaskContactRole"};
-    QComboBox** incoming[] = {&edtIncomingCallPhoneType, &edtIncomingCallTaskType, &edtIncomingCallTaskPriority,
+    RefillingComboBox** incoming[] = {&edtIncomingCallPhoneType, &edtIncomingCallTaskType, &edtIncomingCallTaskPriority,
                               &edtIncomingCallTaskState, &edtIncomingCallTaskResult, &edtIncomingCallTaskContactRole};
-    QComboBox** outgoing[] = {&edtOutgoingCallPhoneType, &edtOutgoingCallTaskType, &edtOutgoingCallTaskPriority,
+    RefillingComboBox** outgoing[] = {&edtOutgoingCallPhoneType, &edtOutgoingCallTaskType, &edtOutgoingCallTaskPriority,
                               &edtOutgoingCallTaskState, &edtOutgoingCallTaskResult, &edtOutgoingCallTaskContactRole};
     for (int i = 0; i < 6; ++i) {
         calls->addWidget(new QLabel(translated(rows[i]), c), i + 2, 0);
-        *incoming[i] = new QComboBox(c);
+        *incoming[i] = new RefillingComboBox(c);
         (*incoming[i])->setObjectName(QStringLiteral("edtIncomingCall") + QString::fromLatin1(names[i]));
-        *outgoing[i] = new QComboBox(c);
+        *outgoing[i] = new RefillingComboBox(c);
         (*outgoing[i])->setObjectName(QStringLiteral("edtOutgoingCall") + QString::fromLatin1(names[i]));
         calls->addWidget(*incoming[i], i + 2, 1);
         calls->addWidget(*outgoing[i], i + 2, 2);
@@ -414,7 +429,7 @@ void TfrmCallCenterOptions::LoadLines()
                        mtError, MsgButtons::OK, 0);
 }
 
-void TfrmCallCenterOptions::fillResults(QComboBox* Results, QComboBox* Types, int Selected)
+void TfrmCallCenterOptions::fillResults(RefillingComboBox* Results, QComboBox* Types, int Selected)
 {
     fillPick(Results, QStringLiteral("select * from cm_TaskResult where TaskType_id = :type order by Name"),
              {{QStringLiteral("type"), chosenId(Types)}}, Selected);

@@ -2,6 +2,7 @@
 
 #include "CallCenter.hh"
 #include "forms/TfrmEditTemplate.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QComboBox>
 #include <QVariantMap>
@@ -58,18 +59,18 @@ public:
     QLabel* lblLoadingWarning;
     // incoming first, in the order phone type, task type, priority, state,
     // result, contact role
-    QComboBox* edtIncomingCallPhoneType;
-    QComboBox* edtIncomingCallTaskType;
-    QComboBox* edtIncomingCallTaskPriority;
-    QComboBox* edtIncomingCallTaskState;
-    QComboBox* edtIncomingCallTaskResult;
-    QComboBox* edtIncomingCallTaskContactRole;
-    QComboBox* edtOutgoingCallPhoneType;
-    QComboBox* edtOutgoingCallTaskType;
-    QComboBox* edtOutgoingCallTaskPriority;
-    QComboBox* edtOutgoingCallTaskState;
-    QComboBox* edtOutgoingCallTaskResult;
-    QComboBox* edtOutgoingCallTaskContactRole;
+    RefillingComboBox* edtIncomingCallPhoneType;
+    RefillingComboBox* edtIncomingCallTaskType;
+    RefillingComboBox* edtIncomingCallTaskPriority;
+    RefillingComboBox* edtIncomingCallTaskState;
+    RefillingComboBox* edtIncomingCallTaskResult;
+    RefillingComboBox* edtIncomingCallTaskContactRole;
+    RefillingComboBox* edtOutgoingCallPhoneType;
+    RefillingComboBox* edtOutgoingCallTaskType;
+    RefillingComboBox* edtOutgoingCallTaskPriority;
+    RefillingComboBox* edtOutgoingCallTaskState;
+    RefillingComboBox* edtOutgoingCallTaskResult;
+    RefillingComboBox* edtOutgoingCallTaskContactRole;
     QCheckBox* cbSwitchToPause;
     QCheckBox* cbShowTrayToolTip;
     QCheckBox* cbFixInnerIncomingCalls;
@@ -89,7 +90,7 @@ private:
     // The lines of the server `Host` names (asked as AwaitCallCenterServer
     // does), the one of SelectedId chosen.
     void fillLines(CallCenter::Lines_ptr Lines, const QString& Host, int SelectedId);
-    void fillResults(QComboBox* Results, QComboBox* Types, int Selected);
+    void fillResults(RefillingComboBox* Results, QComboBox* Types, int Selected);
     QList<QWidget*> pageControls() const;
 
     bool m_linesNeedReload = true;

@@ -7,6 +7,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Field.h"
+#include "platform/data/LookupReread.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/grid/TreeList.h"
@@ -16,6 +17,7 @@
 
 #include <QDateTimeEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 
 namespace vcrm {
 
@@ -50,7 +52,7 @@ TfrmInterestFrameEdit::TfrmInterestFrameEdit(QWidget* Parent)
     m_description = rows.Memo("edtDescription", "eDescription:", QStringLiteral("Description"));
     connect(m_tree, &CustomGrid::focusedRowChanged, this, [this] {
         DataSet* data = MainDataSet();
-        if (data && data->isEditing())
+        if (data && data->isEditing() && !m_readingGroups)
             takeFocusedGroup();
     });
     SetFocusControl(m_tree);
@@ -76,8 +78,15 @@ QString TfrmInterestFrameEdit::ChosenFieldCaption(const QString& FieldName) cons
 
 void TfrmInterestFrameEdit::FormShow()
 {
+    // the groups as stored now: one another user added since is offered,
+    // one he deleted is not
     if (dmSales && !dmSales->cdProductGroup().isActive())
         dmSales->cdProductGroup().open();
+    else if (dmSales) {
+        // the tree's focus moves with the read: not a choice of the user's
+        const QScopedValueRollback reading(m_readingGroups, true);
+        rereadLookup(dmSales->cdProductGroup(), QStringLiteral("ID"));
+    }
     TfrmEditTemplate::FormShow();
     DataSet* data = MainDataSet();
     if (data && data->state() == DataSet::State::Insert)

@@ -37,6 +37,7 @@ private:
     QDateTimeEdit* m_start;
     QDateTimeEdit* m_close;
     QPlainTextEdit* m_description;
+    bool m_readingGroups = false;
 };
 
 } // namespace vcrm

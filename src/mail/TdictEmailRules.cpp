@@ -170,7 +170,9 @@ void TdictEmailRules::CopyRecord()
 {
     UpdateButtons();
     DataSet* data = MainDataSet();
-    if (!CheckCanWrite() || !rulesEditor() || !btnCopy()->isEnabled())
+    // the rule the user chose, not the one the list stands on once read
+    // again without it
+    if (!CheckCanWrite() || !rulesEditor() || !btnCopy()->isEnabled() || (data && !ListedRowStillStored(*data)))
         return;
     InitParamControls();
     if (CopyWithEditForm(EditForm, CopyCaption, grdData(), [this] { UpdateButtons(); }, false, false)

@@ -21,6 +21,7 @@
 #include "platform/util/Error.h"
 #include "platform/util/TextLength.h"
 #include "platform/widgets/FileDialogs.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -325,7 +326,11 @@ void TfrmEmailMessageEdit::buildControls()
     auto* accountLabel = new QLabel(TranslateText(QStringLiteral("Account")) + QStringLiteral(": "), accountBar);
     accountLabel->setObjectName(QStringLiteral("lblAccount"));
     accountBar->addWidget(accountLabel);
-    m_account = new QComboBox(accountBar);
+    auto* account = new RefillingComboBox(accountBar);
+    // the accounts added or deleted since (in another window, on another
+    // computer) are offered as stored now, the one chosen kept
+    account->setRefill([this] { LoadAccounts(true); });
+    m_account = account;
     m_account->setObjectName(QStringLiteral("edAccount"));
     m_account->setToolTip(TranslateText(QStringLiteral("Account")));
     m_account->setMinimumContentsLength(32);
@@ -613,32 +618,47 @@ void TfrmEmailMessageEdit::ApplyBrowseMode()
         command(QString::fromLatin1(name))->setEnabled(answerable);
 }
 
-void TfrmEmailMessageEdit::LoadAccounts()
+void TfrmEmailMessageEdit::LoadAccounts(bool KeepChosen)
 {
-    m_account->blockSignals(true);
-    m_account->clear();
-    m_accountIds.clear();
-    int chosen = -1;
+    const QVariant before = KeepChosen && m_account->currentIndex() >= 0 ? m_account->currentData() : QVariant();
+    // read before the box is emptied: a failed read leaves its items
+    struct Account
+    {
+        QString text;
+        qint64 id;
+        bool isDefault;
+    };
+    QList<Account> accounts;
     if (dmEmail) {
         SqlQuery q(&dmEmail->connection());
         q.setSql(QStringLiteral("select id, sendername, address, isdefault from cm_MailAccount "
                                 "where Contact_id = :user order by id"));
         q.paramByName(QStringLiteral("user")).setAsInteger(GetCurrentUserID());
         for (q.open(); !q.eof(); q.next()) {
-            const qint64 id = q.fieldByName(QStringLiteral("id")).asInteger();
-            m_account->addItem(QStringLiteral("%1 (%2)").arg(q.fieldByName(QStringLiteral("sendername")).asString(),
-                                                            q.fieldByName(QStringLiteral("address")).asString()),
-                               id);
             const Field& isDefault = q.fieldByName(QStringLiteral("isdefault"));
-            if (!isDefault.isNull() && isDefault.asInteger() == 1 && chosen < 0)
-                chosen = m_account->count() - 1;
+            accounts.append({QStringLiteral("%1 (%2)").arg(q.fieldByName(QStringLiteral("sendername")).asString(),
+                                                          q.fieldByName(QStringLiteral("address")).asString()),
+                             q.fieldByName(QStringLiteral("id")).asInteger(),
+                             !isDefault.isNull() && isDefault.asInteger() == 1});
         }
+    }
+    m_account->blockSignals(true);
+    m_account->clear();
+    m_accountIds.clear();
+    int chosen = -1;
+    for (const Account& account : std::as_const(accounts)) {
+        m_account->addItem(account.text, account.id);
+        if (account.isDefault && chosen < 0)
+            chosen = m_account->count() - 1;
     }
     if (RequestedAccountId > 0) {
         const int requested = m_account->findData(RequestedAccountId);
         if (requested >= 0)
             chosen = requested;
     }
+    // the account chosen before, while it is stored; none when it is gone
+    if (before.isValid())
+        chosen = m_account->findData(before);
     m_account->setCurrentIndex(chosen);
     m_account->blockSignals(false);
     edAccountChange();

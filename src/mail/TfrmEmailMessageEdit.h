@@ -121,7 +121,8 @@ private:
     void runEditorCommand(int commandId, bool updateAfter);
     void setCommandValue(const QString& name, const QVariant& value);
     void ApplyBrowseMode();
-    void LoadAccounts();
+    // KeepChosen: the account the box shows stays chosen while it is stored.
+    void LoadAccounts(bool KeepChosen = false);
     void LoadAddressLists();
     void edAccountChange();
     void pcDisplayChange(int index);

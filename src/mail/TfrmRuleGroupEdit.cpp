@@ -5,6 +5,7 @@
 #include "framework/dictionaries/DictionaryForms.h"
 #include "mail/TdmEmail.h"
 #include "platform/data/Field.h"
+#include "platform/data/LookupReread.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridTypes.h"
@@ -116,8 +117,12 @@ void TfrmRuleGroupEdit::LoadGroups(qint64 groupId)
     if (dmEmail) {
         DataSet& source = dmEmail->cdMailGroup;
         const bool wasOpen = source.isActive();
+        // the groups as stored now: one added (in another window) or
+        // deleted since the mail's tree was read is offered or not
         if (!wasOpen)
             source.open();
+        else
+            rereadLookup(source, QStringLiteral("id"));
         m_groups->disableControls();
         source.disableControls();
         const int kept = source.recNo();

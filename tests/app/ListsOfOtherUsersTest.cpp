@@ -14,11 +14,25 @@
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
+#include "core/DataChain.h"
 #include "core/Sections.h"
 #include "core/TMessageFormEx.h"
 #include "forms/TfmRightsFrame.h"
 #include "forms/TfrmEditTemplate.h"
+#include "customers/TfrmInterestFrameEdit.h"
+#include "framework/addinfo/TfmAddInfo.h"
+#include "framework/addinfo/TfmFile.h"
+#include "framework/dictionaries/LookupDictionaries.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/TdictTemplate.h"
+#include "framework/groups/TfmSectionFilterTemplate.h"
+#include "framework/groups/TfrmSectionFilterEdit.h"
+#include "mail/MailRuleParams.h"
+#include "mail/RuleParamList.h"
+#include "mail/TfrmEmailMessageEdit.h"
+#include "mail/TfrmEmailRulesEdit.h"
+#include "mail/TfrmRuleGroupEdit.h"
+#include "platform/grid/TreeList.h"
 #include "framework/groups/TGroupTreeRules.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/templates/TfmInnerTemplate.h"
@@ -42,6 +56,7 @@
 #include <QPointer>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QTextDocumentFragment>
 #include <QTreeView>
 
 #include <functional>
@@ -660,6 +675,584 @@ TEST_P(ListsOfOtherUsers, TheStageGroupsToFillFromAreOfferedAsStoredNow)
     if (shown != QLatin1String("Leaving group")) {
         EXPECT_EQ(kept, shown);
     }
+}
+
+// The items a drop-down list offers when the user drops it down with the
+// mouse; none when it does not drop down.
+QStringList droppedItems(QComboBox* box)
+{
+    QStringList items;
+    QTest::mouseClick(box, Qt::LeftButton);
+    if (!QTest::qWaitFor([box] { return box->view()->isVisible(); }))
+        return items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    box->hidePopup();
+    (void)QTest::qWaitFor([box] { return !box->view()->isVisible(); });
+    return items;
+}
+
+// The dictionary box of a section filter's dialog (its user dictionaries)
+// and the account box of the message composer: while each is open, another
+// user adds a row to the table it lists and deletes another (the accounts:
+// the same user, in another window). Dropped down with the mouse, each
+// offers them as stored now, and the one chosen stays chosen.
+TEST_P(ListsOfOtherUsers, TheDictionaryBoxOfAFilterAndTheAccountBoxOfAMessageOfferTheRowsAsStoredNow)
+{
+    addWalkedRecords();
+    exec(QStringLiteral("insert into cm_CustomDictionary (Name) values ('Kept dictionary')"));
+    exec(QStringLiteral("insert into cm_CustomDictionary (Name) values ('Leaving dictionary')"));
+    for (const char* sender : {"Kept", "Leaving"})
+        exec(QStringLiteral("insert into cm_MailAccount (Contact_id, address, sendername, isdefault, pop3server, "
+                            "pop3username, pop3port, smtpserver, smtpport) values (%1, '%2@example.org', '%2', %3, "
+                            "'pop.example.org', '%2', 110, 'smtp.example.org', 25)")
+                 .arg(m_adminId)
+                 .arg(QLatin1String(sender))
+                 .arg(sender == std::string_view("Kept") ? 1 : 0));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList offered;
+    QString kept;
+    driver.onOther = [&](QWidget* window) {
+        // the filters' list: a new filter
+        if (qobject_cast<TdictTemplate*>(window))
+            if (auto* add = window->findChild<QWidget*>(QStringLiteral("btnNew")); add && add->isEnabled())
+                QTest::mouseClick(add, Qt::LeftButton);
+        if (auto* dialog = qobject_cast<TfrmSectionFilterEdit*>(window)) {
+            // of the type whose values are a user dictionary's, the kept one chosen
+            QComboBox* types = dialog->cmbSystemType();
+            const int type = types->findData(10);
+            if (type >= 0 && chooseByMouse(types, types->itemText(type))
+                && chooseByMouse(dialog->cmdDictionaryID(), QStringLiteral("Kept dictionary"))) {
+                exec(QStringLiteral("insert into cm_CustomDictionary (Name) values ('Added elsewhere dictionary')"));
+                exec(QStringLiteral("delete from cm_CustomDictionary where Name = 'Leaving dictionary'"));
+                offered = droppedItems(dialog->cmdDictionaryID());
+                kept = dialog->cmdDictionaryID()->currentText();
+            }
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* panel = frmMain->CurrentSection()->findChild<TfmSectionFilterTemplate*>();
+    ASSERT_NE(panel, nullptr);
+    QMenu* menu = contextMenu(&panel->Box(), panel->Box().rect().center());
+    ASSERT_NE(menu, nullptr);
+    QAction* configure = menuItem(menu, TranslateText(QStringLiteral("Configure filters")));
+    ASSERT_NE(configure, nullptr);
+    clickMenuItem(menu, configure);
+    ASSERT_FALSE(offered.isEmpty()) << "the filter's dictionary box did not drop down";
+    EXPECT_TRUE(offered.contains(QStringLiteral("Added elsewhere dictionary"))) << offered.join(u',').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("Leaving dictionary"))) << offered.join(u',').toStdString();
+    EXPECT_EQ(kept, QStringLiteral("Kept dictionary"));
+
+    // the composer, on the default account
+    frmMain->Command(QStringLiteral("Create E-Mail"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmEmailMessageEdit && frmEmailMessageEdit->isVisible(); }));
+    QPointer<TfrmEmailMessageEdit> composer = frmEmailMessageEdit.data();
+    QComboBox* accounts = composer->edAccount();
+    ASSERT_EQ(accounts->currentText(), QStringLiteral("Kept (Kept@example.org)"));
+    exec(QStringLiteral("insert into cm_MailAccount (Contact_id, address, sendername, pop3server, pop3username, "
+                        "pop3port, smtpserver, smtpport) values (%1, 'new@example.org', 'Added elsewhere', "
+                        "'pop.example.org', 'new', 110, 'smtp.example.org', 25)")
+             .arg(m_adminId));
+    exec(QStringLiteral("delete from cm_MailAccount where sendername = 'Leaving'"));
+    const QStringList senders = droppedItems(accounts);
+    EXPECT_TRUE(senders.contains(QStringLiteral("Added elsewhere (new@example.org)"))) << senders.join(u',').toStdString();
+    EXPECT_FALSE(senders.contains(QStringLiteral("Leaving (Leaving@example.org)"))) << senders.join(u',').toStdString();
+    EXPECT_EQ(accounts->currentText(), QStringLiteral("Kept (Kept@example.org)"));
+    // the account chosen deleted too: none is chosen, and the message is not sent from it
+    exec(QStringLiteral("delete from cm_MailAccount where sendername = 'Kept'"));
+    EXPECT_FALSE(droppedItems(accounts).contains(QStringLiteral("Kept (Kept@example.org)")));
+    EXPECT_EQ(accounts->currentIndex(), -1) << accounts->currentText().toStdString();
+    composer->close();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// A company's product interest, added with the mouse: while the user is not
+// in the dialog, another user adds a product group and deletes another. The
+// dialog opened again shows the groups as stored now.
+TEST_P(ListsOfOtherUsers, TheProductGroupsOfAnInterestAreShownAsStoredNow)
+{
+    addWalkedRecords();
+    exec(QStringLiteral("insert into cm_ProductGroup (Name, Parent_id, IsPrivate) "
+                        "select 'Leaving group', id, 0 from cm_ProductGroup where IsRoot = 1"));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList shown; // the groups the tree showed, each time the dialog opened
+    driver.onOther = [&](QWidget* window) {
+        if (auto* dialog = qobject_cast<TfrmInterestFrameEdit*>(window)) {
+            QTreeView* tree = dialog->tlProductGroup()->view();
+            QStringList groups;
+            for (const char* group : {"Leaving group", "Added elsewhere group"})
+                if (cellAnywhere(*tree, QLatin1String(group)).isValid())
+                    groups << QLatin1String(group);
+            shown << groups.join(u',');
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    QWidget* companies = frmMain->CurrentSection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(companies, QStringLiteral("Volga Ltd")); }));
+    TWebPageControl* details = sectionDetails(companies);
+    ASSERT_NE(details, nullptr);
+    TWebTabSheet* interests = details->findChild<TWebTabSheet*>(QStringLiteral("tsProductInterest"));
+    ASSERT_NE(interests, nullptr);
+    details->setActivePage(interests);
+    QList<QAbstractButton*> add;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(add = addButtons(interests)).isEmpty(); }));
+    QTest::mouseClick(add.first(), Qt::LeftButton);
+    ASSERT_EQ(shown, QStringList{QStringLiteral("Leaving group")});
+
+    exec(QStringLiteral("insert into cm_ProductGroup (Name, Parent_id, IsPrivate) "
+                        "select 'Added elsewhere group', id, 0 from cm_ProductGroup where IsRoot = 1"));
+    exec(QStringLiteral("delete from cm_ProductGroup where Name = 'Leaving group'"));
+    QTest::mouseClick(add.first(), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.last(), QStringLiteral("Added elsewhere group"));
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every section's page of files: the user clicks a file of his record, then
+// Edit... (and, on another file, Save to file...); another user deleted the
+// file after the page listed it. He is told it is gone, and the page lists it no longer.
+TEST_P(ListsOfOtherUsers, AFileFoundDeletedLeavesItsPage)
+{
+    addEditedRecords();
+    // two files of every record that has a page of files, named after it
+    const auto fileName = [](const QString& links, qint64 record, const char* command) {
+        return QStringLiteral("%1 %2 %3.txt").arg(links.toLower()).arg(record).arg(QLatin1String(command));
+    };
+    for (const QString& links : m_db.connection().database().tables()) {
+        if (!links.startsWith(QLatin1String("cm_filein"), Qt::CaseInsensitive))
+            continue;
+        for (const auto& [column, records] : referencesFrom(links)) {
+            if (column != QLatin1String("subj_id"))
+                continue;
+            QSqlQuery ids(m_db.connection().database());
+            ASSERT_TRUE(ids.exec(QStringLiteral("select id from ") + records));
+            while (ids.next())
+                for (const char* command : {"btnEdit", "btnOpenFile"}) {
+                    exec(QStringLiteral("insert into cm_File (Name, IsLink, IsArchive, FileImage) "
+                                        "values ('%1', 0, 0, 'x')")
+                             .arg(fileName(links, ids.value(0).toLongLong(), command)));
+                    exec(QStringLiteral("insert into %1 (Subj_id, File_id) select %2, max(id) from cm_File")
+                             .arg(links)
+                             .arg(ids.value(0).toLongLong()));
+                }
+        }
+    }
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    driver.onOther = [](QWidget* window) {
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    // every page's tab in sight
+    frmMain->resize(3200, 1000);
+    InitSections();
+    const QString gone = TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile"));
+    QStringList walked;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        TWebPageControl* details = sectionDetails(section);
+        auto* page = details ? details->findChild<TWebTabSheet*>(QStringLiteral("tsFile")) : nullptr;
+        DataGrid* list = section ? sectionList(section) : nullptr;
+        if (!page || !list || list->view()->model()->rowCount() == 0)
+            continue;
+        QTreeView* view = list->view();
+        int shownColumn = 0;
+        while (shownColumn < view->model()->columnCount() && view->isColumnHidden(shownColumn))
+            ++shownColumn;
+        const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, shownColumn);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+        for (int tab = 0; tab < details->tabCount() && !page->isVisible(); ++tab)
+            QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
+        auto* files = page->findChild<TfmFile*>();
+        if (!files || !page->isVisible() || files->LinkTable().isEmpty() || files->SubjId() <= 0)
+            continue;
+        for (const char* command : {"btnEdit", "btnOpenFile"}) {
+            SCOPED_TRACE(command);
+            DataGrid* grid = files->findChild<DataGrid*>();
+            ASSERT_NE(grid, nullptr);
+            const QString name = fileName(files->LinkTable(), files->SubjId(), command);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clickGridRow(grid, name); })) << name.toStdString();
+            exec(QStringLiteral("delete from cm_File where Name = '%1'").arg(name));
+            auto* pressed = files->findChild<QAbstractButton*>(QLatin1String(command));
+            if (!pressed || !pressed->isVisible() || !pressed->isEnabled()) {
+                ADD_FAILURE() << "no " << command;
+                continue;
+            }
+            const qsizetype said = driver.messages.size();
+            QTest::mouseClick(pressed, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return driver.messages.mid(said).contains(gone); }))
+                << driver.messages.mid(said).join(u'\n').toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !cellAnywhere(*grid->view(), name).isValid(); }))
+                << "the page still lists the deleted file";
+        }
+        walked << button;
+    }
+    std::cout << "sections whose files were walked: " << walked.join(u' ').toStdString() << std::endl;
+    for (const char* section : {"bCompany", "bContact", "bSales", "bTask"})
+        EXPECT_TRUE(walked.contains(QLatin1String(section))) << section;
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// A mail rule another user (the user himself, in another window) deleted
+// after the rules' list was read: the user clicks it and Copy. He is told it
+// is gone; no other rule is copied in its place.
+TEST_P(ListsOfOtherUsers, ACopyOfAMailRuleFoundDeletedIsSaidGone)
+{
+    for (const char* rule : {"Another rule", "Doomed rule"})
+        exec(QStringLiteral("insert into cm_MailRule (name, owner_id, isentire, isaction, isfinal, enabled, execorder) "
+                            "values ('%1', %2, 1, 0, 0, 1, 1)")
+                 .arg(QLatin1String(rule))
+                 .arg(m_adminId));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList copied; // the names the copy's dialog showed
+    bool clicked = false;
+    driver.onOther = [&](QWidget* window) {
+        auto* rules = qobject_cast<TdictTemplate*>(window);
+        if (rules && !clicked && clickGridRow(rules->grdData(), QStringLiteral("Doomed rule"))) {
+            clicked = true;
+            exec(QStringLiteral("delete from cm_MailRule where name = 'Doomed rule'"));
+            auto* copy = rules->findChild<QAbstractButton*>(QStringLiteral("btnCopy"));
+            if (copy && copy->isVisible() && copy->isEnabled())
+                QTest::mouseClick(copy, Qt::LeftButton);
+        } else if (auto* dialog = qobject_cast<TfrmEditTemplate*>(window)) {
+            if (DataSet* row = dialog->MainDataSet(); row && row->findField(QStringLiteral("name")))
+                copied << row->fieldByName(QStringLiteral("name")).asString();
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(IsDictionaryRegistered(56));
+    BrowseDictionary(56, false);
+    ASSERT_TRUE(clicked) << "the rules' list showed no rule";
+    EXPECT_TRUE(driver.messages.contains(TranslateText(QStringLiteral("msgListedRecordDeletedMeanwhile"))))
+        << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(copied.isEmpty()) << "copied: " << copied.join(u',').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_MailRule")), 1);
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every dictionary the program registers, opened on its rows: each of its
+// Add, Edit and Copy that it offers, clicked with the mouse, opens a
+// dialog. A plain list without a dialog of its own (the projects, the
+// campaigns; not a picker whose Add is its section's) offers none of them,
+// nor Delete.
+TEST_P(ListsOfOtherUsers, EveryCommandADictionaryOffersOpensItsDialog)
+{
+    addEditedRecords();
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList idle, walked; // dictionary.command
+    int dialogs = 0;
+    driver.onOther = [&](QWidget* window) {
+        auto* dictionary = qobject_cast<TdictTemplate*>(window);
+        if (!dictionary) {
+            ++dialogs;
+            if (window->isVisible())
+                dismissWindow(window);
+            return;
+        }
+        const QString name = QLatin1String(dictionary->metaObject()->className()) + u':' + dictionary->windowTitle();
+        for (const char* command : {"btnNew", "btnEdit", "btnCopy"}) {
+            auto* button = dictionary->findChild<QAbstractButton*>(QLatin1String(command));
+            DataSet* rows = dictionary->MainDataSet();
+            if (!button || !button->isVisible() || !button->isEnabled() || !rows || !rows->isActive())
+                continue;
+            if (std::string_view(command) != "btnNew") {
+                QTreeView* view = dictionary->grdData()->view();
+                if (view->model()->rowCount() == 0)
+                    continue;
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  view->visualRect(view->model()->index(0, 0)).center());
+                if (!button->isEnabled())
+                    continue;
+            }
+            const int before = dialogs;
+            QTest::mouseClick(button, Qt::LeftButton);
+            (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr
+                                              || qobject_cast<TdictTemplate*>(QApplication::activeModalWidget()); });
+            walked << name + u'.' + QLatin1String(command);
+            if (dialogs == before)
+                idle << name + u'.' + QLatin1String(command);
+        }
+        for (const char* command : {"btnNew", "btnEdit", "btnCopy", "btnDelete"})
+            if (auto* button = dictionary->findChild<QAbstractButton*>(QLatin1String(command));
+                qobject_cast<TdictLookup*>(dictionary) && !qobject_cast<TdictSectionPicker*>(dictionary)
+                && !dictionary->EditForm && button && button->isVisible() && button->isEnabled())
+                idle << name + u'.' + QLatin1String(command) + QStringLiteral(" (offered without a dialog)");
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    for (const int code : RegisteredDictionaries()) {
+        SCOPED_TRACE(code);
+        try {
+            ShowDictionary(code, nullptr, QString(), QString(), false, false, false, 0);
+        } catch (...) {
+            // a dictionary that asks for what this database lacks opens no window
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+    }
+    std::cout << "walked: " << walked.join(u' ').toStdString() << std::endl;
+    EXPECT_GE(walked.size(), 20);
+    EXPECT_TRUE(idle.isEmpty()) << idle.join(u'\n').toStdString();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// The settings a user chooses rows for (the general settings' phone types,
+// task states and types; the call centre's phone types, task types,
+// priorities, states and roles): while each dialog is open, another user
+// adds a row to each of those tables and deletes another. Every box of the
+// dialog, dropped down with the mouse, offers none he deleted, and the
+// boxes of those tables offer his new rows.
+TEST_P(ListsOfOtherUsers, EveryBoxOfTheSettingsOffersTheRowsAsStoredNow)
+{
+    addWalkedRecords();
+    const QStringList tables = {QStringLiteral("cm_PhoneType"), QStringLiteral("cm_TaskType"),
+                                QStringLiteral("cm_TaskPriority"), QStringLiteral("cm_TaskState"),
+                                QStringLiteral("cm_TaskRole")};
+    // a row of each that the other user deletes (the call centre lists the
+    // task states that end a task)
+    const auto finishing = [this] {
+        exec(QStringLiteral("update cm_TaskState set IsFinish = 1 where substr(Name, 1, 7) in ('Leaving', 'Added e')"));
+    };
+    // a copy of the table's first row, or a row of its name alone
+    const auto addRow = [this](const QString& table, const QString& name) {
+        if (!copyFirstRowAs(table, name))
+            exec(QStringLiteral("insert into %1 (Name) values ('%2')").arg(table, name));
+    };
+    for (const QString& table : tables)
+        addRow(table, QStringLiteral("Leaving ") + table);
+    finishing();
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QMap<QString, QStringList> offered; // box: items
+    int dialogs = 0;
+    driver.onOther = [&](QWidget* window) {
+        if (qobject_cast<TfrmEditTemplate*>(window)) {
+            ++dialogs;
+            // the other user, while the dialog is open
+            for (const QString& table : tables) {
+                exec(QStringLiteral("delete from %1 where Name = 'Leaving %1'").arg(table));
+                addRow(table, QStringLiteral("Added elsewhere %1 %2").arg(table).arg(dialogs));
+            }
+            finishing();
+            for (QComboBox* box : window->findChildren<QComboBox*>()) {
+                reveal(box);
+                if (!box->isEnabled()) // the Outlook's, the call centre's: their tick enables them
+                    tickToEnable(box);
+                if (box->isVisible() && box->isEnabled() && !box->isEditable())
+                    offered[box->objectName()] = droppedItems(box);
+            }
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    for (const char* settings : {"General settings", "Call centre options"}) {
+        QAction* command = frmMain->Command(QLatin1String(settings));
+        ASSERT_TRUE(command && command->isEnabled()) << settings;
+        command->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
+    }
+    ASSERT_EQ(dialogs, 2) << driver.messages.join(u'\n').toStdString();
+    QStringList stale;
+    for (auto it = offered.cbegin(); it != offered.cend(); ++it)
+        if (!it.value().filter(QStringLiteral("Leaving ")).isEmpty())
+            stale << it.key();
+    EXPECT_TRUE(stale.isEmpty()) << stale.join(u' ').toStdString();
+    const std::pair<const char*, const char*> boxes[] = {
+        {"edtMobPhone", "cm_PhoneType 1"},
+        {"edtComplete", "cm_TaskState 1"},
+        {"dxTaskType", "cm_TaskType 1"},
+        {"edtIncomingCallPhoneType", "cm_PhoneType 2"},
+        {"edtIncomingCallTaskType", "cm_TaskType 2"},
+        {"edtOutgoingCallTaskPriority", "cm_TaskPriority 2"},
+        {"edtOutgoingCallTaskState", "cm_TaskState 2"},
+        {"edtIncomingCallTaskContactRole", "cm_TaskRole 2"},
+    };
+    for (const auto& [box, row] : boxes)
+        EXPECT_TRUE(offered.value(QLatin1String(box)).contains(QStringLiteral("Added elsewhere ") + QLatin1String(row)))
+            << box << ": " << offered.value(QLatin1String(box)).join(u',').toStdString();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// A company's additional value, added with the mouse on its page: while
+// the dialog is open, another user adds a kind of value and deletes
+// another. The kinds' box, dropped down with the mouse, offers them as
+// stored now.
+TEST_P(ListsOfOtherUsers, TheKindsOfAnAdditionalValueAreOfferedAsStoredNow)
+{
+    addWalkedRecords();
+    const auto kind = [this](const char* name) {
+        exec(QStringLiteral("insert into cm_AddInfoType (Code, Name, FieldDataType, DataType, IsDefault) "
+                            "select '%1', '%1', FieldDataType, DataType, 0 from cm_AddInfoType where Code = 'MET'")
+                 .arg(QLatin1String(name)));
+        exec(QStringLiteral("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                            "select id, %1, 1, 1 from cm_AddInfoType where Code = '%2'")
+                 .arg(m_adminId)
+                 .arg(QLatin1String(name)));
+    };
+    kind("Leaving kind");
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList offered;
+    driver.onOther = [&](QWidget* window) {
+        if (auto* dialog = qobject_cast<TfrmAddInfoEdit*>(window)) {
+            kind("Added elsewhere kind");
+            exec(QStringLiteral("delete from cm_admAddInfoTypeRight where Subj_id in "
+                                "(select id from cm_AddInfoType where Code = 'Leaving kind')"));
+            exec(QStringLiteral("delete from cm_AddInfoType where Code = 'Leaving kind'"));
+            if (auto* kinds = dialog->findChild<QComboBox*>(QStringLiteral("edtInfoType")))
+                offered = droppedItems(kinds);
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->resize(3200, 1000);
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    QWidget* companies = frmMain->CurrentSection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(companies, QStringLiteral("Volga Ltd")); }));
+    TWebPageControl* details = sectionDetails(companies);
+    ASSERT_NE(details, nullptr);
+    TWebTabSheet* values = details->findChild<TWebTabSheet*>(QStringLiteral("tsAddInfo"));
+    ASSERT_NE(values, nullptr);
+    for (int tab = 0; tab < details->tabCount() && !values->isVisible(); ++tab)
+        QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
+    QList<QAbstractButton*> add;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(add = addButtons(values)).isEmpty(); }));
+    QTest::mouseClick(add.first(), Qt::LeftButton);
+    ASSERT_FALSE(offered.isEmpty()) << "the kinds' box did not drop down";
+    EXPECT_TRUE(offered.contains(QStringLiteral("Added elsewhere kind"))) << offered.join(u',').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("Leaving kind"))) << offered.join(u',').toStdString();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// The mail folders a new rule moves messages to, picked with the mouse
+// after the mail's tree was read: another user deleted a shared folder and
+// the user himself added one in another window. The picker shows them as
+// stored now.
+TEST_P(ListsOfOtherUsers, TheFoldersARuleMovesMessagesToAreShownAsStoredNow)
+{
+    const auto folder = [this](const char* name) {
+        exec(QStringLiteral("insert into cm_MailGroup (Name, Parent_id, SysCode, IsPrivate, Owner_id) "
+                            "select '%1', id, 330, 0, %2 from cm_MailGroup where SysCode = 25")
+                 .arg(QLatin1String(name))
+                 .arg(m_adminId));
+    };
+    folder("Leaving folder");
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList shown;
+    bool picked = false;
+    driver.onOther = [&](QWidget* window) {
+        if (qobject_cast<TdictTemplate*>(window)) {
+            if (auto* add = window->findChild<QWidget*>(QStringLiteral("btnNew")); add && add->isEnabled())
+                QTest::mouseClick(add, Qt::LeftButton);
+        } else if (auto* rule = qobject_cast<TfrmEmailRulesEdit*>(window)) {
+            // the link at the end of the action's text
+            QLabel* link = rule->edtActions()->label(RuleItem::MoveToGroup);
+            if (link && link->isVisible()) {
+                const QString text = QTextDocumentFragment::fromHtml(link->text()).toPlainText();
+                const QString value = rule->edtActions()->value(RuleItem::MoveToGroup);
+                const int start = link->contentsRect().left()
+                                  + link->fontMetrics().horizontalAdvance(text.left(text.size() - value.size()));
+                QTest::mouseClick(link, Qt::LeftButton, {},
+                                  QPoint(start + link->fontMetrics().horizontalAdvance(value) / 2, link->height() / 2));
+            }
+        } else if (auto* picker = qobject_cast<TfrmRuleGroupEdit*>(window)) {
+            picked = true;
+            for (const char* name : {"Leaving folder", "Added elsewhere folder"})
+                if (cellAnywhere(*picker->tlGroups()->view(), QLatin1String(name)).isValid())
+                    shown << QLatin1String(name);
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    // the mail's folders, read
+    frmMain->sectionButton(QStringLiteral("E-mail"))->trigger();
+    exec(QStringLiteral("delete from cm_MailGroup where Name = 'Leaving folder'"));
+    folder("Added elsewhere folder");
+    BrowseDictionary(56, false);
+    ASSERT_TRUE(picked) << "the rule's folders were not shown";
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Added elsewhere folder")});
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every dictionary the program registers, opened once (its list read), then
+// again after another user added a row to the table it lists: the window
+// opened again shows his row.
+TEST_P(ListsOfOtherUsers, EveryDictionaryOpenedAgainShowsTheRowsAsStoredNow)
+{
+    addEditedRecords();
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QMap<int, QString> tables; // dictionary: the table it lists
+    QStringList unshown, shown;
+    int code = 0;
+    bool again = false;
+    driver.onOther = [&](QWidget* window) {
+        if (auto* dictionary = qobject_cast<TdictTemplate*>(window); dictionary && dictionary->MainDataSet()) {
+            const QString table = WrittenTable(*dictionary->MainDataSet());
+            const QString added = QStringLiteral("Added elsewhere ") + table;
+            if (!again && !table.isEmpty())
+                tables.insert(code, table);
+            else if (again && tables.contains(code))
+                (cellAnywhere(*dictionary->grdData()->view(), added).isValid() ? shown : unshown)
+                    << QString::number(code) + u':' + table;
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const auto openAll = [&] {
+        for (const int each : RegisteredDictionaries()) {
+            code = each;
+            try {
+                ShowDictionary(each, nullptr, QString(), QString(), false, false, false, 0);
+            } catch (...) {
+                // a dictionary that asks for what this database lacks opens no window
+            }
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        }
+    };
+    openAll();
+    QSqlDatabase db = m_db.connection().database();
+    for (auto it = tables.begin(); it != tables.end();)
+        if (db.record(it.value()).indexOf(QStringLiteral("name")) < 0
+            || !copyFirstRowAs(it.value(), QStringLiteral("Added elsewhere ") + it.value()))
+            it = tables.erase(it);
+        else
+            ++it;
+    again = true;
+    openAll();
+    std::cout << "shown: " << shown.join(u' ').toStdString() << std::endl;
+    EXPECT_GE(shown.size(), 10);
+    EXPECT_TRUE(unshown.isEmpty()) << unshown.join(u' ').toStdString();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, ListsOfOtherUsers, ::testing::Values(int(Dictionary::English)),

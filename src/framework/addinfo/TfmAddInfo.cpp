@@ -44,6 +44,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -446,7 +447,22 @@ TfrmAddInfoEdit::TfrmAddInfoEdit(TfmAddInfo* AddInfoFrame)
         return l;
     };
     label("eParamType:", 0)->setObjectName(QStringLiteral("lblInfoType"));
-    m_type = new QComboBox(pnlControls());
+    auto* types = new RefillingComboBox(pnlControls());
+    // the kinds other users added or deleted since are offered as stored
+    // now; the row's kind stays shown, as it was when the dialog opened
+    types->setRefill([this] {
+        const QVariant chosen = m_type->currentData();
+        const QString shown = m_type->currentText();
+        fillTypes();
+        const QScopedValueRollback loading(m_loading, true);
+        int at = m_type->findData(chosen);
+        if (at < 0 && chosen.isValid() && !chosen.isNull()) {
+            m_type->addItem(shown, chosen);
+            at = m_type->count() - 1;
+        }
+        m_type->setCurrentIndex(std::max(0, at));
+    });
+    m_type = types;
     m_type->setObjectName(QStringLiteral("edtInfoType"));
     m_type->setMinimumWidth(220);
     m_btnType = makePick(pnlControls(), "btnInfoType");
@@ -504,14 +520,15 @@ TfrmAddInfoEdit::TfrmAddInfoEdit(TfmAddInfo* AddInfoFrame)
 
 void TfrmAddInfoEdit::fillTypes()
 {
-    m_loading = true;
-    m_type->clear();
-    m_type->addItem(QString(), QVariant());
     const DataSet* row = MainDataSet();
     const qint64 rowId = row && row->state() == DataSet::State::Edit ? row->fieldByName(QStringLiteral("id")).asInteger() : 0;
-    for (const AddInfoField& f : m_frame->Store().writableTypes(m_frame->SubjId(), rowId))
+    // read before the box is emptied: a failed read leaves its items
+    const auto writable = m_frame->Store().writableTypes(m_frame->SubjId(), rowId);
+    const QScopedValueRollback loading(m_loading, true);
+    m_type->clear();
+    m_type->addItem(QString(), QVariant());
+    for (const AddInfoField& f : writable)
         m_type->addItem(f.name, f.typeId);
-    m_loading = false;
 }
 
 void TfrmAddInfoEdit::FormShow()

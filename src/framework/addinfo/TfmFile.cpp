@@ -3,6 +3,7 @@
 #include "core/CommandGuard.h"
 #include "core/DataChain.h"
 #include "core/TdmModify.h"
+#include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
@@ -558,8 +559,15 @@ void TfmFile::SaveChangedFile(const QString& TempFileName, qint64 FileId, const 
         refreshKeepPosition();
 }
 
+bool TfmFile::currentStillStored()
+{
+    return ListedRecordStillStored(QStringLiteral("cm_File"), currentId(), [this] { refreshKeepPosition(); });
+}
+
 void TfmFile::OpenCurrent(bool fromButton)
 {
+    if (!currentStillStored())
+        return;
     const qint64 id = currentId();
     const std::optional<FileStore::StoredFile> file = id > 0 ? store().file(id) : std::nullopt;
     if (!file) {
@@ -625,6 +633,8 @@ void TfmFile::DeleteSelected()
 
 void TfmFile::saveToFileClicked()
 {
+    if (!currentStillStored())
+        return;
     const qint64 id = currentId();
     const std::optional<FileStore::StoredFile> file = id > 0 ? store().file(id) : std::nullopt;
     if (!file)

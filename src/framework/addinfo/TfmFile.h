@@ -85,6 +85,9 @@ private:
     void refreshAfterSave(); // at once, or after the click that moved the user on
     void addFileClicked(bool asLinks);
     void saveToFileClicked();
+    // Whether the file the list stands on is still stored; one another user
+    // deleted since is said gone and the list read again without it.
+    bool currentStillStored();
     void changed(const TFileOpenThread::Target& target);
     void goToContact(const char* field);
     FileStore& store();

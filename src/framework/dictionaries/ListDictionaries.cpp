@@ -28,9 +28,13 @@ void RegisterListDictionaries(const QList<TListDictionary>& Dictionaries, const 
         const QString caption = QString::fromLatin1(l.Caption);
         const QString chain = QString::fromLatin1(l.Chain);
         const QList<TLookupColumn> columns = l.Columns;
+        const bool editable = !l.Fields.isEmpty();
         entry.CreateWindow = [=](QWidget* owner) {
-            return new TdictLookup(className, caption, columns, Source.Exists() ? Source.List(chain) : nullptr, false,
-                                   owner);
+            auto* window = new TdictLookup(className, caption, columns, Source.Exists() ? Source.List(chain) : nullptr,
+                                           false, owner);
+            if (!editable)
+                window->SetPickOnly();
+            return window;
         };
         if (!l.Fields.isEmpty()) {
             const QList<TLookupEditField> fields = l.Fields;

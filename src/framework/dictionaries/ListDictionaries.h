@@ -13,7 +13,8 @@ class ClientDataSet;
 
 // A dictionary over one list of a subsystem's data module: a grid of the
 // list and, when Fields is not empty, a small edit dialog of its fields
-// ("frm" + the class name without "Tdict" + "Edit").
+// ("frm" + the class name without "Tdict" + "Edit"); without, the window
+// only picks (TdictLookup::SetPickOnly).
 struct TListDictionary
 {
     int Code = 0;

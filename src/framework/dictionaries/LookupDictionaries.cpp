@@ -138,6 +138,23 @@ void TdictLookup::grdDataCustomDrawCell(GridCellStyle& cell)
         cell.background = colorFromWin(WinColor(value.toLongLong()));
 }
 
+void TdictLookup::SetPickOnly()
+{
+    m_pickOnly = true;
+    for (QWidget* button : {btnNew(), btnEdit(), btnCopy(), btnDelete()})
+        button->hide();
+    UpdateButtons();
+}
+
+void TdictLookup::UpdateButtons()
+{
+    TdictTemplate::UpdateButtons();
+    if (!m_pickOnly)
+        return;
+    for (QWidget* button : {btnNew(), btnEdit(), btnCopy(), btnDelete()})
+        button->setEnabled(false);
+}
+
 // --- the section pickers --------------------------------------------------------
 
 TdictSectionPicker::TdictSectionPicker(const QString& ClassName, const QString& Caption,

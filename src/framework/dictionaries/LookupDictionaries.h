@@ -49,8 +49,15 @@ public:
     // A colour column (ColorCell) shows its colour as a swatch, not its number.
     void grdDataCustomDrawCell(GridCellStyle& cell) override;
 
+    // A list with no edit dialog of its own (the records are a section's)
+    // is only picked from: no Add, Edit, Copy or Delete is offered, by button,
+    // key or double click.
+    void SetPickOnly();
+    void UpdateButtons() override;
+
 private:
     QString m_className;
+    bool m_pickOnly = false;
 };
 
 // The pickers of companies and contacts: rows are added through the

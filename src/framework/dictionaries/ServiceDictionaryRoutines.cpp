@@ -11,6 +11,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/LookupReread.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
@@ -80,8 +81,16 @@ bool prepare(int code, const TDictionaryEntry& entry, Kept& k)
             entry.Created(*k.window);
         k.window->FormCreate();
     }
+    DataSet* listed = k.window->MainDataSet();
+    const bool read = listed && listed->isActive();
     if (entry.BeforeRequest)
         entry.BeforeRequest(*k.window);
+    // a list read before (at an earlier request, or as another window's
+    // lookup) shows the rows other users added or deleted since
+    if (read && k.window->MainDataSet() == listed && listed->isActive()) {
+        const QString key = k.window->grdData()->keyField();
+        rereadLookup(*listed, key.isEmpty() ? QStringLiteral("id") : key);
+    }
     if (!entry.KeysOnlyWhenCreated || created)
         setCaptions(*k.window, entry.Keys);
     if (entry.AfterCaptions)

@@ -18,6 +18,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -65,7 +66,19 @@ void TfrmSectionFilterEdit::buildControls()
     m_edDisplayName->setMaxLength(kDisplayNameSize);
     m_cmbSystemType = new QComboBox(pnlControls());
     m_cmbSystemType->setObjectName(QStringLiteral("cmbSystemType"));
-    m_cmdDictionaryID = new QComboBox(pnlControls());
+    auto* dictionaries = new RefillingComboBox(pnlControls());
+    // the user dictionaries other users added or deleted since are offered
+    // as stored now, the one chosen kept while it is stored
+    dictionaries->setRefill([this] {
+        const int chosen = GetDictionaryId();
+        const bool filling = m_filling;
+        m_filling = true;
+        FillDictionaryList();
+        if (chosen >= 0) // a deleted one leaves none chosen
+            SetDictionaryId(chosen);
+        m_filling = filling;
+    });
+    m_cmdDictionaryID = dictionaries;
     m_cmdDictionaryID->setObjectName(QStringLiteral("cmdDictionaryID"));
     m_btnDictionary = new QPushButton(QStringLiteral("..."), pnlControls());
     m_btnDictionary->setObjectName(QStringLiteral("btnDictionary"));
@@ -284,22 +297,26 @@ void TfrmSectionFilterEdit::UpdateControls()
 
 void TfrmSectionFilterEdit::FillDictionaryList()
 {
-    const bool filling = m_filling;
-    m_filling = true;
-    m_cmdDictionaryID->clear();
+    // read before the box is emptied: a failed read leaves its items
+    QList<std::pair<QString, int>> items;
     const int type = GetSystemType();
     if (type == 9) {
         for (const TSystemDictionaryDescription& d : SystemDictionaries) {
             if (d.DataSet)
-                m_cmdDictionaryID->addItem(d.Caption, d.Number);
+                items.append({d.Caption, d.Number});
         }
     } else if (type == 10) {
         SqlQuery query(&GroupsConnection());
         query.setSql(QStringLiteral("select id, Name from cm_CustomDictionary order by Name"));
         query.open();
         for (query.first(); !query.eof(); query.next())
-            m_cmdDictionaryID->addItem(query.field(1).asString(), int(query.field(0).asInteger()));
+            items.append({query.field(1).asString(), int(query.field(0).asInteger())});
     }
+    const bool filling = m_filling;
+    m_filling = true;
+    m_cmdDictionaryID->clear();
+    for (const auto& [caption, id] : std::as_const(items))
+        m_cmdDictionaryID->addItem(caption, id);
     if (m_cmdDictionaryID->count() > 0)
         m_cmdDictionaryID->setCurrentIndex(0);
     m_filling = filling;

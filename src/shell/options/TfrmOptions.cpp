@@ -12,6 +12,7 @@
 #include "core/CommandGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/LookupReread.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
@@ -43,6 +44,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -140,12 +142,29 @@ void readInt(Registry& r, const QString& name, QSpinBox* box)
 // ---- TOptionLookup
 
 TOptionLookup::TOptionLookup(QWidget* parent)
-    : QComboBox(parent)
+    : RefillingComboBox(parent)
 {
     addItem(QString(), -1);
 }
 
 void TOptionLookup::fill(const QString& sql)
+{
+    setItems(rowsOf(sql));
+    // the rows other users added or deleted since are offered as stored now
+    setRefill([this, sql] { setItems(rowsOf(sql)); });
+}
+
+void TOptionLookup::fill(DataSet* list)
+{
+    setItems(rowsOf(list));
+    setRefill([this, list = QPointer<DataSet>(list)] {
+        if (list && list->isActive())
+            rereadLookup(*list, QStringLiteral("id"));
+        setItems(rowsOf(list));
+    });
+}
+
+QList<std::pair<QString, int>> TOptionLookup::rowsOf(const QString& sql)
 {
     QList<std::pair<QString, int>> rows;
     if (dmConnection && dmConnection->ADOConnection().isOpen()) {
@@ -159,10 +178,10 @@ void TOptionLookup::fill(const QString& sql)
         for (q.first(); !q.eof(); q.next())
             rows.append({q.field(1).asString(), int(q.field(0).asInteger())});
     }
-    setItems(rows);
+    return rows;
 }
 
-void TOptionLookup::fill(DataSet* list)
+QList<std::pair<QString, int>> TOptionLookup::rowsOf(DataSet* list)
 {
     QList<std::pair<QString, int>> rows;
     if (list && dmConnection && dmConnection->ADOConnection().isOpen()) {
@@ -173,7 +192,7 @@ void TOptionLookup::fill(DataSet* list)
         for (int row = 0; id && name && row < list->recordCount(); ++row)
             rows.append({list->storedValue(row, name->index()).toString(), list->storedValue(row, id->index()).toInt()});
     }
-    setItems(rows);
+    return rows;
 }
 
 void TOptionLookup::setItems(const QList<std::pair<QString, int>>& rows)

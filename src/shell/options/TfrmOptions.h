@@ -3,6 +3,7 @@
 #include "core/ServiceRoutines.h"
 #include "forms/TfrmEditTemplate.h"
 #include "platform/store/StoredValues.h"
+#include "platform/widgets/RefillingComboBox.h"
 
 #include <QComboBox>
 #include <QList>
@@ -32,16 +33,18 @@ class TWebPageControl;
 // A pick list of ids with names; -1 is "none". An id that the list does not
 // hold (its row was deleted, or its list belongs to a module not yet loaded)
 // is kept and shown by its number, so saving never loses it.
-class TOptionLookup : public QComboBox
+class TOptionLookup : public RefillingComboBox
 {
     Q_OBJECT
 public:
     explicit TOptionLookup(QWidget* parent = nullptr);
     // Fills the list from a statement selecting id and name, keeping the value.
     // Throws Error when the rows cannot be read; the list stays as it was.
+    // The statement runs again each time the list drops down.
     void fill(const QString& sql);
     // Fills the list from the id and Name of a subsystem's lookup dataset
-    // (opened when closed), keeping the value; empty without a dataset.
+    // (opened when closed), keeping the value; empty without a dataset. The
+    // dataset is read again each time the list drops down.
     void fill(DataSet* list);
     int value() const;
     void setValue(int id);
@@ -49,6 +52,8 @@ public:
 private:
     // The blank choice and these (name, id) choices, keeping the value.
     void setItems(const QList<std::pair<QString, int>>& rows);
+    static QList<std::pair<QString, int>> rowsOf(const QString& sql);
+    static QList<std::pair<QString, int>> rowsOf(DataSet* list);
 };
 
 // "General settings": the user's general settings, one control per setting.
