@@ -199,14 +199,16 @@ TEST_F(RightsFrame, AGrantOnRecordsSomeOfWhichTheUserMayNotChangeIsStoredOnTheOt
     EXPECT_TRUE(told.contains(TranslateText(QStringLiteral("msgNotHaveFullAccessRight"), 2).simplified()));
     EXPECT_TRUE(told.contains(QStringLiteral("\"Beta\"")) && told.contains(QStringLiteral("\"Gamma\""))) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("Alpha")));
-    // an administrator grants on all three
+    // an administrator grants on the two passed over; the first has it already
     login(5, true);
     boxes.clear();
     frame.AddRights();
     for (qint64 record : {100, 101, 102})
         EXPECT_TRUE(rightsRows(QStringLiteral("cm_admCompanyRight"), record).contains(QStringLiteral("c17:1/1")))
             << record;
-    EXPECT_EQ(boxes.boxes().size(), 1); // the question only
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_TRUE(boxes.texts().at(1).simplified().contains(
+        TranslateText(QStringLiteral("msgAlreadyHaveRights")).arg(1).simplified()));
 }
 
 TEST_F(RightsFrame, AddGrantsOnlyWhereTheUserMayWriteAndReportsTheRest)
