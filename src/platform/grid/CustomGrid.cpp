@@ -10,60 +10,26 @@
 #include "platform/grid/GridModelBase.h"
 #include "platform/grid/GridTreeView.h"
 #include "platform/grid/SummaryCalculator.h"
+#include "platform/widgets/MeasuredTexts.h"
 
 #include <QFontMetrics>
-#include <QHash>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <map>
 #include <numeric>
 
 namespace vcrm {
 
 namespace {
 
-// The widths of captions in a header's font, each text measured once: every
-// opening of a section sets the same captions on its grid again.
-class CaptionWidths
-{
-public:
-    explicit CaptionWidths(const QWidget& header)
-        : m_metrics(header.fontMetrics())
-        , m_known(known()[header.font().key()])
-    {
-    }
-
-    int width(const QString& caption)
-    {
-        if (const auto found = m_known.constFind(caption); found != m_known.cend())
-            return *found;
-        if (m_known.size() > 4096) // captions the user typed (band and column names)
-            m_known.clear();
-        return *m_known.insert(caption, m_metrics.horizontalAdvance(caption));
-    }
-
-private:
-    // by the font's key; a map, whose entries stay where they are while
-    // another grid's captions are measured meanwhile
-    static std::map<QString, QHash<QString, int>>& known()
-    {
-        static std::map<QString, QHash<QString, int>> byFont;
-        return byFont;
-    }
-
-    QFontMetrics m_metrics;
-    QHash<QString, int>& m_known;
-};
-
 // Widens a new column whose caption (in the interface's language) is wider
 // than the column, so that no header starts cut.
-void makeRoomForCaption(GridModelBase& model, CaptionWidths& widths, int column)
+void makeRoomForCaption(GridModelBase& model, MeasuredTexts& widths, int column)
 {
     if (model.column(column).fixedWidth || !model.column(column).headerImage.isNull())
         return;
-    const int needed = widths.width(model.caption(column)) + 24; // and the sort arrow
+    const int needed = widths.advance(model.caption(column)) + 24; // and the sort arrow
     if (needed > model.column(column).width)
         model.updateColumn(column, [needed](GridColumn& c) { c.width = needed; });
 }
@@ -182,7 +148,7 @@ int CustomGrid::addColumn(const GridColumn& column)
 {
     m_visualOrder.push_back(columnCount());
     const int index = m_model->addColumn(column);
-    CaptionWidths widths(*m_header);
+    MeasuredTexts widths(m_header->font()); // each caption measured once for the program
     makeRoomForCaption(*m_model, widths, index);
     Q_EMIT columnsChanged();
     return index;
@@ -195,7 +161,7 @@ void CustomGrid::setColumns(std::vector<GridColumn> columns)
     m_momentsSized.clear(); // new columns, at the widths their maker chose
     m_widthKept.clear();
     m_model->setColumns(std::move(columns));
-    CaptionWidths widths(*m_header);
+    MeasuredTexts widths(m_header->font()); // each caption measured once for the program
     for (int c = 0; c < columnCount(); ++c)
         makeRoomForCaption(*m_model, widths, c);
     Q_EMIT columnsChanged();
