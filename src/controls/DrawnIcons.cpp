@@ -4,6 +4,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <map>
+#include <utility>
+
 namespace vcrm {
 
 namespace {
@@ -196,9 +199,7 @@ void drawPlus(QPainter& p)
     p.drawLine(QPointF(20.5, 24.5), QPointF(28.5, 24.5));
 }
 
-} // namespace
-
-QIcon drawnIcon(DrawnIcon kind, bool plus)
+QIcon drawIcon(DrawnIcon kind, bool plus)
 {
     QIcon icon;
     for (const int size : {16, 24, 32}) {
@@ -214,6 +215,18 @@ QIcon drawnIcon(DrawnIcon kind, bool plus)
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+} // namespace
+
+QIcon drawnIcon(DrawnIcon kind, bool plus)
+{
+    // drawn once: every opening of a section asks for its pictures again
+    static std::map<std::pair<DrawnIcon, bool>, QIcon> drawn;
+    auto it = drawn.find({kind, plus});
+    if (it == drawn.end())
+        it = drawn.emplace(std::pair(kind, plus), drawIcon(kind, plus)).first;
+    return it->second;
 }
 
 } // namespace vcrm

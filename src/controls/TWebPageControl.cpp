@@ -6,6 +6,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 #include "platform/widgets/FocusChain.h"
+#include "platform/widgets/MeasuredTexts.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -439,7 +440,9 @@ void TWebPageControl::recalcTabs()
 {
     if (m_destroying)
         return;
-    const QFontMetrics metrics(font());
+    // pages are added one at a time and every addition lays the tabs out
+    // again: each caption is measured once
+    MeasuredTexts texts(font());
     const int imageWidth = m_images ? m_images->width() : -1;
     const int imageHeight = m_images ? m_images->height() : -1;
     std::vector<int> lengths;
@@ -447,17 +450,14 @@ void TWebPageControl::recalcTabs()
         if (!sheet->tabShowing())
             continue;
         const QString caption = sheet->caption().isEmpty() ? QStringLiteral(" ") : sheet->caption();
-        auto width = m_captionWidths.constFind(caption);
-        if (width == m_captionWidths.cend())
-            width = m_captionWidths.insert(caption, metrics.horizontalAdvance(caption));
-        lengths.push_back(m_buttons->tabLength(*width, m_tabWidth, imageWidth, sheet->imageIndex()));
+        lengths.push_back(m_buttons->tabLength(texts.advance(caption), m_tabWidth, imageWidth, sheet->imageIndex()));
     }
     m_buttons->setTabLengths(lengths);
 
     TWebPageControlButtons::Settings settings;
     const bool vertical = m_tabPosition == WebTab::dxtpLeft || m_tabPosition == WebTab::dxtpRight;
     settings.controlLength = vertical ? height() : width();
-    settings.tabHeight = m_buttons->tabHeight(metrics.boundingRect(QStringLiteral("Wt")).height(), imageHeight,
+    settings.tabHeight = m_buttons->tabHeight(texts.boundingRect(QStringLiteral("Wt")).height(), imageHeight,
                                               m_tabHeight);
     settings.multiLine = m_multiLine;
     settings.raggedRight = m_raggedRight;
@@ -543,8 +543,6 @@ void TWebPageControl::fitStripToSize()
 void TWebPageControl::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        m_captionWidths.clear();
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
         || event->type() == QEvent::StyleChange)
         recalcTabs();

@@ -185,10 +185,6 @@ private:
     bool m_hotTrack = false;
     bool m_ownerDraw = false;
     bool m_destroying = false;
-    // Captions' text widths in the control's font: pages are added one at
-    // a time and every addition lays the tabs out again. Emptied when the
-    // font changes.
-    QHash<QString, int> m_captionWidths;
     QBasicTimer m_repeatTimer;
     ChangingHandler m_onChanging;
     GetImageIndexHandler m_onGetImageIndex;

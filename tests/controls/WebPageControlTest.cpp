@@ -244,6 +244,32 @@ TEST_F(PageControlTest, ImagesWidenTheTabsUntilTheListGoes)
     EXPECT_EQ(pc->buttons().tab(0).naturalLength, plain0);
 }
 
+// Captions are measured once for the program: a tab still follows its own
+// caption and its control's font, whatever other controls measured before.
+TEST_F(PageControlTest, TabsFollowTheirCaptionAndTheFontOfTheirControl)
+{
+    pc->setTabWidth(0);
+    addPages(2);
+    const int plain = pc->buttons().tab(0).naturalLength;
+    const int plainHeight = pc->buttons().settings().tabHeight;
+    TWebPageControl larger;
+    larger.setTabWidth(0);
+    QFont font = larger.font();
+    font.setPointSize(font.pointSize() * 3);
+    larger.setFont(font);
+    new TWebTabSheet(&larger, QStringLiteral("Page 0"));
+    EXPECT_GT(larger.buttons().tab(0).naturalLength, plain);
+    EXPECT_GT(larger.buttons().settings().tabHeight, plainHeight);
+    larger.setFont(pc->font());
+    EXPECT_EQ(larger.buttons().tab(0).naturalLength, plain);
+    EXPECT_EQ(larger.buttons().settings().tabHeight, plainHeight);
+    EXPECT_EQ(pc->buttons().tab(0).naturalLength, plain);
+    sheets[0]->setCaption(QStringLiteral("A much longer caption of page 0"));
+    EXPECT_GT(pc->buttons().tab(0).naturalLength, plain);
+    sheets[0]->setCaption(QStringLiteral("Page 0"));
+    EXPECT_EQ(pc->buttons().tab(0).naturalLength, plain);
+}
+
 TEST_F(PageControlTest, LeftAndRightReachEveryPageWithATab)
 {
     addPages(4);

@@ -55,7 +55,7 @@ bool hasValue(const QVariant& v)
     return v.isValid() && !v.isNull();
 }
 
-QIcon groupIcon(bool dynamic)
+QIcon drawGroupIcon(bool dynamic)
 {
     // a folder for a plain group; a funnel for a group that stands for a filter
     QPixmap pixmap(16, 16);
@@ -74,6 +74,13 @@ QIcon groupIcon(bool dynamic)
         p.drawRect(QRectF(1.5, 2.5, 5, 2));
     }
     return QIcon(pixmap);
+}
+
+// Drawn once: every section with groups makes a tree at each opening.
+QIcon groupIcon(bool dynamic)
+{
+    static const QIcon icons[] = {drawGroupIcon(false), drawGroupIcon(true)};
+    return icons[dynamic ? 1 : 0];
 }
 
 // An administrator may rename the root (its name is data, in the database's

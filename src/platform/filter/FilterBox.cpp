@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace vcrm {
 
@@ -55,6 +58,24 @@ public:
         setText(text);
     }
 
+    // Measured once for a text, font and width: every section's filter
+    // panel shows the same few texts, and measuring a wrapped text lays it
+    // out several times over (scroll area, splitter, layouts, each opening).
+    QSize sizeHint() const override
+    {
+        return measured(-1, [this] { return QLabel::sizeHint(); });
+    }
+    QSize minimumSizeHint() const override
+    {
+        return measured(-2, [this] { return QLabel::minimumSizeHint(); });
+    }
+    int heightForWidth(int width) const override
+    {
+        if (width < 0)
+            return QLabel::heightForWidth(width);
+        return measured(width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); }).height();
+    }
+
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
@@ -67,6 +88,24 @@ protected:
     }
 
 private:
+    // what (a width, or -1 and -2 for the two hints) measured from the text
+    // as it stands
+    QSize measured(int what, const std::function<QSize()>& measure) const
+    {
+        ensurePolished(); // the font the label is measured in
+        static QHash<QString, QSize> known;
+        const QMargins m = contentsMargins();
+        QString key = QString::number(what);
+        for (const int n : {m.left(), m.top(), m.right(), m.bottom(), margin(), indent(), int(alignment()), maximumWidth()})
+            key += u' ' + QString::number(n);
+        key += u' ' + font().key() + u'\n' + text();
+        if (const auto found = known.constFind(key); found != known.cend())
+            return *found;
+        if (known.size() > 512) // widths the user dragged the panel through
+            known.clear();
+        return *known.insert(key, measure());
+    }
+
     bool m_link = false;
 };
 

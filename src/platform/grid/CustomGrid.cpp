@@ -10,6 +10,7 @@
 #include "platform/grid/GridModelBase.h"
 #include "platform/grid/GridTreeView.h"
 #include "platform/grid/SummaryCalculator.h"
+#include "platform/widgets/MeasuredTexts.h"
 
 #include <QFontMetrics>
 #include <QScrollBar>
@@ -24,11 +25,11 @@ namespace {
 
 // Widens a new column whose caption (in the interface's language) is wider
 // than the column, so that no header starts cut.
-void makeRoomForCaption(GridModelBase& model, const QFontMetrics& metrics, int column)
+void makeRoomForCaption(GridModelBase& model, MeasuredTexts& widths, int column)
 {
     if (model.column(column).fixedWidth || !model.column(column).headerImage.isNull())
         return;
-    const int needed = metrics.horizontalAdvance(model.caption(column)) + 24; // and the sort arrow
+    const int needed = widths.advance(model.caption(column)) + 24; // and the sort arrow
     if (needed > model.column(column).width)
         model.updateColumn(column, [needed](GridColumn& c) { c.width = needed; });
 }
@@ -147,7 +148,8 @@ int CustomGrid::addColumn(const GridColumn& column)
 {
     m_visualOrder.push_back(columnCount());
     const int index = m_model->addColumn(column);
-    makeRoomForCaption(*m_model, m_header->fontMetrics(), index);
+    MeasuredTexts widths(m_header->font()); // each caption measured once for the program
+    makeRoomForCaption(*m_model, widths, index);
     Q_EMIT columnsChanged();
     return index;
 }
@@ -159,8 +161,9 @@ void CustomGrid::setColumns(std::vector<GridColumn> columns)
     m_momentsSized.clear(); // new columns, at the widths their maker chose
     m_widthKept.clear();
     m_model->setColumns(std::move(columns));
+    MeasuredTexts widths(m_header->font()); // each caption measured once for the program
     for (int c = 0; c < columnCount(); ++c)
-        makeRoomForCaption(*m_model, m_header->fontMetrics(), c);
+        makeRoomForCaption(*m_model, widths, c);
     Q_EMIT columnsChanged();
 }
 

@@ -14,7 +14,9 @@ namespace vcrm {
 // compare without regard to case.
 inline bool sameStoreName(const QString& a, const QString& b)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+    // the comparison folds character by character: names of other lengths
+    // never match, and most names a key is searched for differ in length
+    return a.size() == b.size() && QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
 // What identifies one version of a file on disk. Our writes replace a file by

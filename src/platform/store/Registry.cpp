@@ -157,6 +157,7 @@ QString Registry::loadError() const
 
 void Registry::load() const
 {
+    m_currentNodeKnown = false;
     *m_stamp = FileStamp::of(m_fileName);
     *m_tree = RegistryTree();
     m_loadError.clear();
@@ -227,6 +228,7 @@ void Registry::change(Change change)
     if (m_writesRefused)
         throw Error(m_loadError);
     change(*m_tree);
+    m_currentNodeKnown = false;
     m_pending.push_back(std::move(change));
 }
 
@@ -331,19 +333,31 @@ bool Registry::openKey(const QString& key, bool canCreate)
         flush(); // what was written under the key left behind reaches the file
     const QStringList path = resolve(key);
     refresh();
-    if (!m_tree->find(path)) {
+    // one walk down the tree for the key's node and its spelling
+    QStringList folded = RegistryTree::foldPath(path);
+    QStringList display;
+    display.reserve(path.size());
+    const RegistryNode* node = &m_tree->root();
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        node = node ? node->subKeyFolded(folded[i]) : nullptr;
+        display.append(node ? node->name : path[i]);
+    }
+    if (!node) {
         if (!canCreate)
             return false;
         change([path](RegistryTree& tree) { tree.create(path); });
+        display = m_tree->displayPath(path);
     }
-    m_currentKey = m_tree->displayPath(path);
-    m_currentKeyFolded = RegistryTree::foldPath(path);
+    m_currentKey = std::move(display);
+    m_currentKeyFolded = std::move(folded);
+    m_currentNodeKnown = false;
     return true;
 }
 
 void Registry::closeKey()
 {
     m_currentKey.reset();
+    m_currentNodeKnown = false;
     if (!writesHeld())
         flush();
 }
@@ -368,6 +382,7 @@ bool Registry::deleteKey(const QString& key)
     change([path](RegistryTree& tree) { tree.remove(path); });
     if (m_currentKey && isWithin(*m_currentKey, path))
         m_currentKey.reset();
+    m_currentNodeKnown = false;
     if (!writesHeld())
         flush();
     return true;
@@ -412,8 +427,12 @@ const RegistryNode* Registry::currentNode() const
 {
     if (!m_currentKey)
         return nullptr;
-    refresh();
-    return m_tree->findFolded(m_currentKeyFolded);
+    refresh(); // a tree read again forgets the node
+    if (!m_currentNodeKnown) {
+        m_currentNode = m_tree->findFolded(m_currentKeyFolded);
+        m_currentNodeKnown = true;
+    }
+    return m_currentNode;
 }
 
 const RegistryValue& Registry::requireValue(const QString& name) const

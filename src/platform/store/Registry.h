@@ -141,6 +141,10 @@ private:
     std::vector<Change> m_pending;        // changes not yet in the file
     std::optional<QStringList> m_currentKey;
     QStringList m_currentKeyFolded; // m_currentKey's names case-folded, while it is open
+    // The open key's node in m_tree, found once: a layout reads ten values a
+    // column from one key. Forgotten whenever the key or the tree changes.
+    mutable const RegistryNode* m_currentNode = nullptr;
+    mutable bool m_currentNodeKnown = false;
     int m_writeHolds = 0;
     int m_readHolds = 0;
     mutable bool m_checkedInReadHold = false; // the file was looked at in this hold

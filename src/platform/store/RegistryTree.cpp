@@ -161,7 +161,12 @@ std::optional<double> RegistryValue::asFloat() const
 
 RegistryNode* RegistryNode::subKey(const QString& name) const
 {
-    const auto found = subKeys.find(folded(name));
+    return subKeyFolded(folded(name));
+}
+
+RegistryNode* RegistryNode::subKeyFolded(const QString& foldedName) const
+{
+    const auto found = subKeys.find(foldedName);
     return found == subKeys.end() ? nullptr : found->second.get();
 }
 
@@ -262,10 +267,9 @@ RegistryNode* RegistryTree::findFolded(const QStringList& foldedPath) const
 {
     RegistryNode* node = m_root.get();
     for (const QString& key : foldedPath) {
-        const auto found = node->subKeys.find(key);
-        if (found == node->subKeys.end())
+        node = node->subKeyFolded(key);
+        if (!node)
             return nullptr;
-        node = found->second.get();
     }
     return node;
 }

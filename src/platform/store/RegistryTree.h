@@ -47,6 +47,7 @@ struct RegistryNode
     QList<std::pair<QString, RegistryValue>> values;          // in creation order
 
     RegistryNode* subKey(const QString& name) const;
+    RegistryNode* subKeyFolded(const QString& foldedName) const; // by a name case-folded already
     const RegistryValue* value(const QString& name) const;
     void setValue(const QString& name, const RegistryValue& value);
     bool removeValue(const QString& name);

@@ -6,6 +6,7 @@
 #include "platform/filter/FilterOperators.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -168,6 +169,45 @@ TEST_F(FilterBoxTest, LinesAreAddedRegroupedAndDeleted)
     box.setReadOnly(true);
     Q_EMIT link->linkActivated(QStringLiteral("add"));
     EXPECT_EQ(box.model().count(), 2);
+}
+
+// The link's measures (which the panel's layout lays the box out by) are
+// those of a label of the same text and font, however many boxes measured
+// which texts before: another text, another font, another width.
+TEST(FilterBoxLink, MeasuresFollowTheTextFontAndWidthAcrossBoxes)
+{
+    const auto sameAsALabel = [](const QLabel& link) {
+        QLabel reference;
+        reference.setTextFormat(Qt::PlainText);
+        reference.setWordWrap(true);
+        reference.setFont(link.font());
+        reference.setText(link.text());
+        EXPECT_EQ(link.sizeHint(), reference.sizeHint()) << qPrintable(link.text());
+        EXPECT_EQ(link.minimumSizeHint(), reference.minimumSizeHint()) << qPrintable(link.text());
+        for (const int width : {40, 90, 300})
+            EXPECT_EQ(link.heightForWidth(width), reference.heightForWidth(width)) << width;
+    };
+    const QString longText = QStringLiteral("Click here to add a condition to the list of conditions");
+    FilterBox first;
+    FilterBox second;
+    auto* firstLink = first.findChild<QLabel*>(QStringLiteral("addLink"));
+    auto* secondLink = second.findChild<QLabel*>(QStringLiteral("addLink"));
+    ASSERT_NE(firstLink, nullptr);
+    ASSERT_NE(secondLink, nullptr);
+    sameAsALabel(*firstLink); // no fields: the notice
+    first.setFields(test::filterTestFields());
+    sameAsALabel(*firstLink);
+    first.setAddText(longText);
+    sameAsALabel(*firstLink);
+    second.setFields(test::filterTestFields());
+    second.setAddText(longText);
+    QFont larger = second.font();
+    larger.setPointSize(larger.pointSize() * 2);
+    second.setFont(larger);
+    sameAsALabel(*secondLink);
+    EXPECT_GT(secondLink->heightForWidth(90), firstLink->heightForWidth(90));
+    first.setAddText(QStringLiteral("Add"));
+    sameAsALabel(*firstLink);
 }
 
 } // namespace
