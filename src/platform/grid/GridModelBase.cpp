@@ -304,9 +304,31 @@ QString GridModelBase::cellText(int sourceRow, int column) const
     const Field* f = field(column);
     if (!f)
         return QString();
-    const GridColumn& c = m_columns[size_t(column)];
-    const QVariant& stored = dataSet()->storedValue(sourceRow, f->index());
+    return textOf(dataSet()->storedValue(sourceRow, f->index()), sourceRow, column, *f, columnKind(column));
+}
+
+void GridModelBase::forEachCellText(int column, const std::vector<int>& sourceRows,
+                                    const std::function<bool(const QString&)>& take) const
+{
+    const Field* f = field(column);
+    const DataSet* ds = dataSet();
     const ColumnKind kind = columnKind(column);
+    const QString none;
+    for (int row : sourceRows) {
+        if (!f) {
+            if (!take(none))
+                return;
+            continue;
+        }
+        if (!take(textOf(ds->storedValue(row, f->index()), row, column, *f, kind)))
+            return;
+    }
+}
+
+QString GridModelBase::textOf(const QVariant& stored, int sourceRow, int column, const Field& field,
+                              ColumnKind kind) const
+{
+    const GridColumn& c = m_columns[size_t(column)];
     switch (kind) {
     case ColumnKind::Check:
         if (!c.checkShowsText)
@@ -319,11 +341,15 @@ QString GridModelBase::cellText(int sourceRow, int column) const
     case ColumnKind::Image:
         return QString();
     case ColumnKind::Currency:
-        return DisplayFormat::format(formatType(kind, f->dataType()), stored, ColumnDisplayFormat(*this, column));
+        if (!stored.isValid())
+            return QString(); // no value shows nothing, in any format
+        return DisplayFormat::format(formatType(kind, field.dataType()), stored, ColumnDisplayFormat(*this, column));
     default:
         break;
     }
-    return DisplayFormat::format(formatType(kind, f->dataType()), stored, c.displayFormat);
+    if (!stored.isValid())
+        return QString();
+    return DisplayFormat::format(formatType(kind, field.dataType()), stored, c.displayFormat);
 }
 
 QString GridModelBase::widestMomentText(int column) const
