@@ -22,6 +22,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 namespace vcrm {
 
 namespace {
@@ -53,9 +56,38 @@ public:
         setPalette(colours);
         setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setText(text);
+        m_heights.clear();
+    }
+
+    // Every layout pass of the panel asks the wrapped text's height for a
+    // width, several at the same few widths as the window first shows: the
+    // text is laid out once per width until it, its font or style changes.
+    int heightForWidth(int width) const override
+    {
+        for (const auto& [known, height] : m_heights)
+            if (known == width)
+                return height;
+        const int height = QLabel::heightForWidth(width);
+        if (m_heights.size() >= kKeptHeights)
+            m_heights.erase(m_heights.begin());
+        m_heights.emplace_back(width, height);
+        return height;
     }
 
 protected:
+    // what the text is laid out with: its font, style, margins
+    void changeEvent(QEvent* event) override
+    {
+        m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ContentsRectChange)
+            m_heights.clear();
+        return QLabel::event(event);
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QLabel::mouseReleaseEvent(event);
@@ -67,7 +99,10 @@ protected:
     }
 
 private:
+    static constexpr size_t kKeptHeights = 8;
+
     bool m_link = false;
+    mutable std::vector<std::pair<int, int>> m_heights; // width -> height of the text laid out
 };
 
 constexpr int kIndentWidth = 14;
