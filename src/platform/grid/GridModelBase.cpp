@@ -399,16 +399,21 @@ QVariant GridModelBase::fieldValue(int sourceRow, const QString& fieldName) cons
     // writes it ("isWorker"); a server names its columns in lower case, and
     // the dataset would fold the name each time. The field found is kept by
     // that spelling, checked against the field's name before it is used.
+    // The kept name holds the field's own text: while the field at that index
+    // has that very text (not a copy), it is that field, without comparing
+    // the names letter by letter for every cell.
     int index = -1;
-    if (const auto kept = m_spelledFields.constFind(fieldName); kept != m_spelledFields.cend() && *kept < ds->fieldCount()
-        && ds->field(*kept).fieldName().compare(fieldName, Qt::CaseInsensitive) == 0) {
-        index = *kept;
+    if (const auto kept = m_spelledFields.constFind(fieldName); kept != m_spelledFields.cend()
+        && kept->index < ds->fieldCount()
+        && (ds->field(kept->index).fieldName().constData() == kept->name.constData()
+            || ds->field(kept->index).fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)) {
+        index = kept->index;
     } else {
         const Field* found = ds->findField(fieldName);
         if (!found)
             return QVariant();
         index = found->index();
-        m_spelledFields.insert(fieldName, index);
+        m_spelledFields.insert(fieldName, {index, found->fieldName()});
     }
     const Field& f = ds->field(index);
     return fieldvalue::typed(f.dataType(), ds->storedValue(sourceRow, index));

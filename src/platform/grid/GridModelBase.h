@@ -156,7 +156,12 @@ private:
     mutable std::vector<QVariant> m_footerCache;
     mutable bool m_footerValid = false;
     // fieldValue's names as its callers spell them -> the field found
-    mutable QHash<QString, int> m_spelledFields;
+    struct SpelledField
+    {
+        int index = -1;
+        QString name; // the field's name when found, shared with it
+    };
+    mutable QHash<QString, SpelledField> m_spelledFields;
     bool m_resetting = false;
     QString m_previewField;
     bool m_sourceSorts = false;
