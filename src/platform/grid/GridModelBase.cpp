@@ -403,12 +403,16 @@ QVariant GridModelBase::fieldValue(int sourceRow, const QString& fieldName) cons
     // has that very text (not a copy), it is that field, without comparing
     // the names letter by letter for every cell.
     int index = -1;
-    if (const auto kept = m_spelledFields.constFind(fieldName); kept != m_spelledFields.cend()
-        && kept->index < ds->fieldCount()
-        && (ds->field(kept->index).fieldName().constData() == kept->name.constData()
-            || ds->field(kept->index).fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)) {
-        index = kept->index;
-    } else {
+    if (const auto kept = m_spelledFields.find(fieldName); kept != m_spelledFields.end() && kept->index < ds->fieldCount()) {
+        const QString& name = ds->field(kept->index).fieldName();
+        if (name.constData() == kept->name.constData()) {
+            index = kept->index;
+        } else if (name.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            kept->name = name; // the fields were made again, of the same names
+            index = kept->index;
+        }
+    }
+    if (index < 0) {
         const Field* found = ds->findField(fieldName);
         if (!found)
             return QVariant();
