@@ -275,18 +275,21 @@ void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const 
     store.reserve(store.count() + rowCount);
     std::vector<cellvalue::ColumnTexts> texts(static_cast<size_t>(columns));
     cellvalue::RowTexts rowTexts;
+    // whether each cell of the row holds a value, asked once as the row is measured
+    std::vector<char> read(static_cast<size_t>(columns));
     for (int r = 0; r < rowCount; ++r) {
         QVariant* cells = store.appendRow();
         qsizetype rowBytes = 0;
         for (int c = 0; c < columns; ++c) {
-            if (targets[size_t(c)].field >= 0 && kinds[size_t(c)] == CellKind::Text && !PQgetisnull(rows, r, c))
+            read[size_t(c)] = targets[size_t(c)].field >= 0 && !PQgetisnull(rows, r, c);
+            if (read[size_t(c)] && kinds[size_t(c)] == CellKind::Text)
                 if (const int length = PQgetlength(rows, r, c); texts[size_t(c)].inRowBuffer(length))
                     rowBytes += length + 1;
         }
         rowTexts.beginRow(rowBytes);
         for (int c = 0; c < columns; ++c) {
             const ColumnTarget& t = targets[size_t(c)];
-            if (t.field < 0 || PQgetisnull(rows, r, c))
+            if (!read[size_t(c)])
                 continue;
             cells[t.field] = readCell(PQgetvalue(rows, r, c), PQgetlength(rows, r, c), kinds[size_t(c)], t.type,
                                       texts[size_t(c)], rowTexts);

@@ -284,7 +284,17 @@ void CustomGrid::makeRoomForValues()
     TextWidths widths(metrics);
     const int widest = metrics.averageCharWidth() * 60;
     const std::vector<int> visible = visibleColumnsInOrder();
-    const int rows = qMin(m_model->sourceRowCount(), kMeasuredRows);
+    // only rows in memory: a list read a page at a time is not read further
+    // for a measure; and the row the user is on (just added or saved),
+    // wherever it is
+    std::vector<int> rows;
+    const int first = qMin(m_model->sourceRowCount(), kMeasuredRows);
+    rows.reserve(size_t(first) + 1);
+    for (int r = 0; r < first; ++r)
+        if (ds->isRowInMemory(r))
+            rows.push_back(r);
+    if (const int current = ds->currentIndex(); current >= first && ds->isRowInMemory(current))
+        rows.push_back(current);
     for (int c : visible) {
         const GridColumn& col = column(c);
         if (col.fixedWidth || col.fieldName.isEmpty() || m_widthKept.contains(col.fieldName) || !m_model->field(c)
@@ -300,14 +310,10 @@ void CustomGrid::makeRoomForValues()
             break;
         }
         int needed = 0;
-        // only rows in memory: a list read a page at a time is not read
-        // further for a measure
-        for (int r = 0; r < rows && needed < widest; ++r)
-            if (ds->isRowInMemory(r))
-                needed = qMax(needed, widths.width(QStringView(m_model->cellText(r, c)).left(kMeasuredChars)) + 10);
-        // the row the user is on (just added or saved), wherever it is
-        if (const int current = ds->currentIndex(); current >= rows && ds->isRowInMemory(current))
-            needed = qMax(needed, widths.width(QStringView(m_model->cellText(current, c)).left(kMeasuredChars)) + 10);
+        m_model->forEachCellText(c, rows, [&](const QString& text) {
+            needed = qMax(needed, widths.width(QStringView(text).left(kMeasuredChars)) + 10);
+            return needed < widest;
+        });
         needed = qMin(needed, widest);
         // the first column also holds the tree's indent
         if (needed > 0 && c == visible.front() && m_view->rootIsDecorated())

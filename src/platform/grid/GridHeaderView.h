@@ -28,6 +28,8 @@ public:
     bool filterButtons() const { return m_filterButtons; }
     // Where a column's filter button is, in the header's viewport.
     QRect filterButtonRect(int column) const;
+    // Lays the sections out where the view has just placed the header.
+    void placeSections() { updateGeometries(); }
 
 Q_SIGNALS:
     void columnClicked(int column, Qt::KeyboardModifiers modifiers);

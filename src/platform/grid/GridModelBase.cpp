@@ -304,9 +304,31 @@ QString GridModelBase::cellText(int sourceRow, int column) const
     const Field* f = field(column);
     if (!f)
         return QString();
-    const GridColumn& c = m_columns[size_t(column)];
-    const QVariant& stored = dataSet()->storedValue(sourceRow, f->index());
+    return textOf(dataSet()->storedValue(sourceRow, f->index()), sourceRow, column, *f, columnKind(column));
+}
+
+void GridModelBase::forEachCellText(int column, const std::vector<int>& sourceRows,
+                                    const std::function<bool(const QString&)>& take) const
+{
+    const Field* f = field(column);
+    const DataSet* ds = dataSet();
     const ColumnKind kind = columnKind(column);
+    const QString none;
+    for (int row : sourceRows) {
+        if (!f) {
+            if (!take(none))
+                return;
+            continue;
+        }
+        if (!take(textOf(ds->storedValue(row, f->index()), row, column, *f, kind)))
+            return;
+    }
+}
+
+QString GridModelBase::textOf(const QVariant& stored, int sourceRow, int column, const Field& field,
+                              ColumnKind kind) const
+{
+    const GridColumn& c = m_columns[size_t(column)];
     switch (kind) {
     case ColumnKind::Check:
         if (!c.checkShowsText)
@@ -319,11 +341,15 @@ QString GridModelBase::cellText(int sourceRow, int column) const
     case ColumnKind::Image:
         return QString();
     case ColumnKind::Currency:
-        return DisplayFormat::format(formatType(kind, f->dataType()), stored, ColumnDisplayFormat(*this, column));
+        if (!stored.isValid())
+            return QString(); // no value shows nothing, in any format
+        return DisplayFormat::format(formatType(kind, field.dataType()), stored, ColumnDisplayFormat(*this, column));
     default:
         break;
     }
-    return DisplayFormat::format(formatType(kind, f->dataType()), stored, c.displayFormat);
+    if (!stored.isValid())
+        return QString();
+    return DisplayFormat::format(formatType(kind, field.dataType()), stored, c.displayFormat);
 }
 
 QString GridModelBase::widestMomentText(int column) const
@@ -373,16 +399,25 @@ QVariant GridModelBase::fieldValue(int sourceRow, const QString& fieldName) cons
     // writes it ("isWorker"); a server names its columns in lower case, and
     // the dataset would fold the name each time. The field found is kept by
     // that spelling, checked against the field's name before it is used.
+    // The kept name holds the field's own text: while the field at that index
+    // has that very text (not a copy), it is that field, without comparing
+    // the names letter by letter for every cell.
     int index = -1;
-    if (const auto kept = m_spelledFields.constFind(fieldName); kept != m_spelledFields.cend() && *kept < ds->fieldCount()
-        && ds->field(*kept).fieldName().compare(fieldName, Qt::CaseInsensitive) == 0) {
-        index = *kept;
-    } else {
+    if (const auto kept = m_spelledFields.find(fieldName); kept != m_spelledFields.end() && kept->index < ds->fieldCount()) {
+        const QString& name = ds->field(kept->index).fieldName();
+        if (name.constData() == kept->name.constData()) {
+            index = kept->index;
+        } else if (name.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            kept->name = name; // the fields were made again, of the same names
+            index = kept->index;
+        }
+    }
+    if (index < 0) {
         const Field* found = ds->findField(fieldName);
         if (!found)
             return QVariant();
         index = found->index();
-        m_spelledFields.insert(fieldName, index);
+        m_spelledFields.insert(fieldName, {index, found->fieldName()});
     }
     const Field& f = ds->field(index);
     return fieldvalue::typed(f.dataType(), ds->storedValue(sourceRow, index));

@@ -66,6 +66,11 @@ public:
     // --- values of dataset rows
     QVariant cellValue(int sourceRow, int column) const; // typed, Null outside
     QString cellText(int sourceRow, int column) const;   // under the column's display format
+    // The texts of one column in the given rows, each handed to `take` until
+    // it returns false: what cellText gives, with the column looked up once
+    // for all of them (a grid measures its columns' values this way).
+    void forEachCellText(int column, const std::vector<int>& sourceRows,
+                         const std::function<bool(const QString&)>& take) const;
     // What a date, time or date-time column shows for a moment with the
     // widest digits, under its display format; empty for other columns and
     // for a column not bound to a field yet.
@@ -137,6 +142,7 @@ protected:
 
 private:
     static QVariant imageOf(const QVariant& stored);
+    QString textOf(const QVariant& stored, int sourceRow, int column, const Field& field, ColumnKind kind) const;
     void resolveFields();
     void connectSource();
 
@@ -150,7 +156,12 @@ private:
     mutable std::vector<QVariant> m_footerCache;
     mutable bool m_footerValid = false;
     // fieldValue's names as its callers spell them -> the field found
-    mutable QHash<QString, int> m_spelledFields;
+    struct SpelledField
+    {
+        int index = -1;
+        QString name; // the field's name when found, shared with it
+    };
+    mutable QHash<QString, SpelledField> m_spelledFields;
     bool m_resetting = false;
     QString m_previewField;
     bool m_sourceSorts = false;

@@ -1,5 +1,7 @@
 #include "platform/grid/GridTreeView.h"
 
+#include "platform/grid/GridHeaderView.h"
+
 #include "platform/grid/CustomGrid.h"
 #include "platform/grid/GridItemDelegate.h"
 #include "platform/grid/GridModelBase.h"
@@ -124,7 +126,10 @@ void GridTreeView::updateGeometries()
         setViewportMargins(0, height, 0, 0);
         const QRect area = viewport()->geometry();
         h->setGeometry(area.left(), area.top() - height, area.width(), height);
-        QMetaObject::invokeMethod(h, "updateGeometries");
+        if (auto* grid = qobject_cast<GridHeaderView*>(h))
+            grid->placeSections();
+        else
+            QMetaObject::invokeMethod(h, "updateGeometries");
         updateFlatScrollBars();
         m_placingHeader = false;
     }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cmath>
+#include <vector>
 
 namespace vcrm {
 
@@ -34,12 +35,10 @@ public:
     {
         qreal sum = 0;
         for (const QChar ch : text) {
-            if (!isPlain(ch.unicode()))
+            const char16_t c = ch.unicode();
+            if (!isPlain(c))
                 return -1;
-            auto found = m_cache.constFind(ch.unicode());
-            if (found == m_cache.cend())
-                found = m_cache.insert(ch.unicode(), m_advances.horizontalAdvance(ch));
-            sum += *found;
+            sum += advance(c);
         }
         return int(std::ceil(sum)) + (text.isEmpty() ? 0 : 1); // a rounding of the advances apart
     }
@@ -52,8 +51,27 @@ private:
             || (c >= 0x20A0 && c < 0x20C0) || c == 0x2116;
     }
 
+    // Asked for every character of every text measured: the letters below
+    // the Armenian block are looked up by their code, the rest hashed.
+    qreal advance(char16_t c)
+    {
+        if (c < kTabled) {
+            qreal& known = m_tabled[c];
+            if (known < 0)
+                known = m_advances.horizontalAdvance(QChar(c));
+            return known;
+        }
+        auto found = m_cache.constFind(c);
+        if (found == m_cache.cend())
+            found = m_cache.insert(c, m_advances.horizontalAdvance(QChar(c)));
+        return *found;
+    }
+
+    static constexpr char16_t kTabled = 0x530;
+
     QFontMetrics m_metrics;
     QFontMetricsF m_advances;
+    std::vector<qreal> m_tabled = std::vector<qreal>(kTabled, -1); // -1: not measured yet
     QHash<char16_t, qreal> m_cache;
 };
 

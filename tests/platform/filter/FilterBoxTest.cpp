@@ -142,6 +142,39 @@ TEST_F(FilterBoxTest, AStoredValueTheListNoLongerOffersIsShownAndKept)
     EXPECT_EQ(pick->text(), QStringLiteral("Book, Game, Magazine"));
 }
 
+// The link's wrapped text asks for the height it takes at the panel's width
+// as a plain label of its text and font does: after its text or its font
+// changed too, however often the layout asks.
+TEST_F(FilterBoxTest, TheLinkIsAsHighAsItsTextWrapsAtTheWidthGiven)
+{
+    auto* link = box.findChild<QLabel*>(QStringLiteral("addLink"));
+    ASSERT_NE(link, nullptr);
+    const auto plainHeight = [&](int width) {
+        QLabel plain;
+        plain.setFont(link->font());
+        plain.setWordWrap(true);
+        plain.setText(link->text());
+        return plain.heightForWidth(width);
+    };
+    const int widths[] = {60, 120, 60, 300, 120};
+    const auto expectAsPlain = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (int w : widths)
+            EXPECT_EQ(link->heightForWidth(w), plainHeight(w)) << w;
+    };
+    expectAsPlain("the link");
+    box.setFields({}); // nothing to filter by: a longer notice
+    expectAsPlain("the notice");
+    EXPECT_GT(link->heightForWidth(60), link->fontMetrics().height()) << "wrapped";
+    QFont larger = link->font();
+    larger.setPointSize(larger.pointSize() * 2);
+    link->setFont(larger);
+    expectAsPlain("a larger font");
+    box.setAddText(QStringLiteral("Add"));
+    box.setFields(test::filterTestFields());
+    expectAsPlain("a short link");
+}
+
 TEST_F(FilterBoxTest, LinesAreAddedRegroupedAndDeleted)
 {
     auto* link = box.findChild<QLabel*>(QStringLiteral("addLink"));

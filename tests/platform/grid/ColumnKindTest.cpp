@@ -159,6 +159,32 @@ TEST_F(ColumnKinds, EachKindShowsItsValues)
     EXPECT_EQ(grid->columnAlignment(Price), ColumnAlignment::Right);
 }
 
+// A grid measures a column's values by the texts its cells show, read for
+// the column at once: every kind, a Null among them, gives the cell's text,
+// and the reading stops where the measure says it has seen enough.
+TEST_F(ColumnKinds, AColumnsTextsReadAtOnceAreItsCellsTexts)
+{
+    const GridModelBase& model = *grid->model();
+    std::vector<int> rows;
+    for (int r = ds->recordCount() - 1; r >= 0; --r)
+        rows.push_back(r);
+    for (int c = 0; c < model.gridColumnCount(); ++c) {
+        SCOPED_TRACE(c);
+        QStringList read;
+        model.forEachCellText(c, rows, [&](const QString& text) {
+            read << text;
+            return true;
+        });
+        QStringList shown;
+        for (int r : rows)
+            shown << model.cellText(r, c);
+        EXPECT_EQ(read, shown);
+        int taken = 0;
+        model.forEachCellText(c, rows, [&](const QString&) { return ++taken < 2; });
+        EXPECT_EQ(taken, 2) << "stopped when told";
+    }
+}
+
 TEST_F(ColumnKinds, ValueListsSortGroupAndExportByCaption)
 {
     enum { Status = 4 };

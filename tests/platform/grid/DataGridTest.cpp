@@ -416,6 +416,53 @@ TEST_F(DataGrids, AColumnGrowsToItsValuesUntilTheUserDragsItsEdge)
     EXPECT_GE(earlier.columnWidth(1), needed);
 }
 
+// The header sits right above the rows, as wide as they are, whatever
+// happens to the grid: resized (by its window too), its header hidden and
+// shown again, its font made larger; a click just under the header is on the
+// first row.
+TEST_F(DataGrids, TheHeaderSitsAboveTheRowsWhateverHappensToTheGrid)
+{
+    QTreeView* view = grid->view();
+    QHeaderView* header = view->header();
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    QFont larger = view->font();
+    larger.setPointSize(larger.pointSize() * 2);
+    const Step steps[] = {
+        {"as shown", [] {}},
+        {"narrower and shorter", [&] { grid->resize(300, 200); }},
+        {"wider", [&] { grid->resize(800, 500); }},
+        {"header hidden", [&] { grid->setHeaderVisible(false); }},
+        {"resized without its header", [&] { grid->resize(700, 450); }},
+        {"header shown again", [&] { grid->setHeaderVisible(true); }},
+        {"a larger font", [&] { view->setFont(larger); }},
+        {"resized with it", [&] { grid->resize(650, 420); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect rows = view->viewport()->geometry();
+        if (!grid->isHeaderVisible()) {
+            EXPECT_EQ(rows.top(), view->contentsRect().top());
+        } else {
+            EXPECT_GT(header->height(), 0);
+            EXPECT_EQ(header->geometry().bottom() + 1, rows.top());
+            EXPECT_EQ(header->geometry().left(), rows.left());
+            EXPECT_EQ(header->width(), rows.width());
+            EXPECT_EQ(rows.top() - view->contentsRect().top(), header->height());
+        }
+        const QPoint underHeader(10, 2);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, underHeader);
+        EXPECT_EQ(view->currentIndex().row(), 0);
+        QTest::keyClick(view, Qt::Key_End);
+    }
+}
+
 // A grid's header measures its captions as a plain header does, whatever
 // the caption, the header's font or a style sheet, and in a second header
 // of the same captions too: a measure kept from an earlier header never
