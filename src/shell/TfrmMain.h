@@ -3,6 +3,7 @@
 #include "core/SystemSettings.h"
 #include "core/SectionOpeners.h"
 #include "core/services/IMainWindow.h"
+#include "platform/store/StoredValues.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -247,6 +248,8 @@ private:
     int m_startupExitCode = 0;
     TSystemSettings m_settings;
     std::unique_ptr<TStorage> m_storage;
+    // the bar layout as restored or saved: saved again only when changed here
+    mutable StoredValues m_barLayout;
     QToolBar* m_sectionBar = nullptr;  // child
     QToolBar* m_newRecordBar = nullptr;  // child
     QToolBar* m_callCentreBar = nullptr; // child
