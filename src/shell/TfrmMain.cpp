@@ -102,6 +102,7 @@ void TfrmMain::FormCreate()
     dictionary.load(Dictionary::defaultFileName());
     // a language the settings do not name is said at the start of start-up, once the window is up
     m_localizationProblem = applyLocalization(IniFile(applicationFilePath(QStringLiteral("Settings.ini"))), dictionary);
+    m_languageApplied = dictionary.language();
     InstallDictionaryTranslator();
     connect(&dictionary, &Dictionary::languageChanged, this, &TfrmMain::IvBinaryDictionaryLanguageChange);
     IvBinaryDictionaryLanguageChange();

@@ -97,7 +97,7 @@ void TfrmMain::FormClose()
     m_closeConfirmed = false;
     try {
         IniFile settings(applicationFilePath(QStringLiteral("Settings.ini")));
-        saveLocalization(settings, Dictionary::instance());
+        saveLocalization(settings, Dictionary::instance(), m_languageApplied);
     } catch (const Error& e) {
         // a read-only program folder must not keep the program open
         qInfo("The interface language was not saved: %s", qPrintable(e.message()));
