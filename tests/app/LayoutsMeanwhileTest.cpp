@@ -17,8 +17,11 @@
 #include "home/THomeLayout.h"
 #include "home/TfmHome.h"
 #include "mail/TfrmEmailMessageEdit.h"
+#include "platform/i18n/Dictionary.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/IniFile.h"
+#include "platform/util/AppPaths.h"
 #include "support/PopupMenus.h"
 
 #include <QHeaderView>
@@ -267,6 +270,12 @@ protected:
                     touched << button + QStringLiteral(" details");
                 if (section && *who != Instance::Nobody && widenColumn(section, *who))
                     touched << button + QStringLiteral(" list");
+                // B also switches the list's mode with its button
+                auto* mode = section ? section->findChild<QAbstractButton*>(QStringLiteral("iMode")) : nullptr;
+                if (*who == Instance::B && mode && mode->isVisible() && mode->isEnabled()) {
+                    QTest::mouseClick(mode, Qt::LeftButton, {}, mode->rect().center());
+                    touched << button + QStringLiteral(" mode");
+                }
             }
             std::cout << "changed: " << touched.join(QStringLiteral(", ")).toStdString() << std::endl;
         }
@@ -370,6 +379,30 @@ TEST_P(LayoutsMeanwhile, AnArrangementLeftOrChangedElsewhereKeepsTheOtherInstanc
         }
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     }
+}
+
+// The interface language is the program's settings beside it: one another
+// instance stored while this one ran stays when this one closes, its user
+// having chosen none.
+TEST_P(LayoutsMeanwhile, TheLanguageAnotherInstanceStoredStaysAtTheClose)
+{
+    const QString file = applicationFilePath(QStringLiteral("Settings.ini"));
+    IniFile(file).writeString(QStringLiteral("Localization"), QStringLiteral("Language"), QStringLiteral("English"));
+    ModalDriver driver(logIn);
+    driver.onMessage = [](TMessageFormEx& box) {
+        if (TWebStyleButton* yes = box.button(mbYes))
+            yes->click();
+        return box.button(mbYes) != nullptr;
+    };
+    auto objects = std::make_unique<TProgramObjects>();
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    ASSERT_EQ(Dictionary::instance().language(), Dictionary::English);
+    IniFile(file).writeString(QStringLiteral("Localization"), QStringLiteral("Language"), QStringLiteral("Russian"));
+    frmMain->close();
+    ASSERT_FALSE(frmMain->isVisible()) << driver.messages.join(u'\n').toStdString();
+    objects.reset();
+    EXPECT_EQ(IniFile(file).readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString()),
+              QStringLiteral("Russian"));
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, LayoutsMeanwhile, ::testing::Values(int(Dictionary::English)),
