@@ -13,7 +13,9 @@
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
 
+#include <QHash>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
@@ -114,13 +116,14 @@ void CustomGrid::storeLayout(Registry& registry, const QString& key) const
         return;
     // what changed here: single values, and arrangements (one gone counts too)
     const auto idOf = [](const LayoutValue& v) { return QString(v.subKey + u'\n' + v.name).toCaseFolded(); };
+    QSet<QString> now;
+    for (const LayoutValue& v : values)
+        now << idOf(v);
     QHash<QString, QVariant> before;
     QSet<QString> arrangements;
     for (const LayoutValue& v : known ? *stored : std::vector<LayoutValue>()) {
         before.insert(idOf(v), v.value);
-        if (!v.arrangement.isEmpty()
-            && std::find_if(values.cbegin(), values.cend(), [&](const LayoutValue& n) { return idOf(n) == idOf(v); })
-                   == values.cend())
+        if (!v.arrangement.isEmpty() && !now.contains(idOf(v)))
             arrangements << v.arrangement;
     }
     QSet<QString> changed;
