@@ -10,7 +10,10 @@
 #include "StarterProgram.h"
 #include "StoredSettings.h"
 
+#include "controls/TWebFlatPanel.h"
 #include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
+#include "controls/WebPanelStateStore.h"
 #include "controls/TWebTabSheet.h"
 #include "core/TStorage.h"
 #include "core/TfrmPageControlProperties.h"
@@ -47,11 +50,19 @@ protected:
     void SetUp() override
     {
         WalkedProgram::SetUp();
+        // as the program's application object does: the panels that keep
+        // their own state keep it in the user's settings
+        TStorage::installWebPanelStateStore();
         // the composer opens on the user's default account
         exec(QStringLiteral("insert into cm_MailAccount (Contact_id, address, sendername, pop3server, pop3username, "
                             "pop3port, smtpserver, smtpport, isdefault) values (%1, 'admin@localhost', 'Admin', "
                             "'localhost', 'admin', 1, 'localhost', 1, 1)")
                  .arg(m_adminId));
+    }
+    void TearDown() override
+    {
+        setWebPanelStateStore(nullptr);
+        WalkedProgram::TearDown();
     }
 
     // What one run of the program stored of a whole state, and what it showed at its close.
@@ -270,6 +281,14 @@ protected:
                     touched << button + QStringLiteral(" details");
                 if (section && *who != Instance::Nobody && widenColumn(section, *who))
                     touched << button + QStringLiteral(" list");
+                // B also folds or opens the panels that keep their own state, by their caption bar
+                for (TWebPanel* panel : section ? section->findChildren<TWebPanel*>() : QList<TWebPanel*>())
+                    if (*who == Instance::B && panel->storeToRegistry() && panel->isVisible()
+                        && !panel->registryPath().isEmpty()) {
+                        TWebFlatPanel* bar = panel->captionBar();
+                        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(3, bar->height() / 2));
+                        touched << button + QStringLiteral(" panel");
+                    }
                 // B also switches the list's mode with its button
                 auto* mode = section ? section->findChild<QAbstractButton*>(QStringLiteral("iMode")) : nullptr;
                 if (*who == Instance::B && mode && mode->isVisible() && mode->isEnabled()) {
@@ -302,15 +321,21 @@ protected:
     }
 
     // The settings one snapshot holds otherwise than another, by key.
+    // A panel's open height is left out: it follows the panel's layout,
+    // which gives it a few pixels more or less from run to run.
     static QMap<QString, QStringList> changedByKey(const SettingsSnapshot& from, const SettingsSnapshot& to)
     {
         QMap<QString, QStringList> changed;
+        const auto note = [&](const QString& setting) {
+            if (!setting.endsWith(QLatin1String("|OpenHeight")))
+                changed[setting.section(u'|', 1, 1)] << setting;
+        };
         for (auto s = to.cbegin(); s != to.cend(); ++s)
             if (from.value(s.key()) != s.value())
-                changed[s.key().section(u'|', 1, 1)] << s.key();
+                note(s.key());
         for (auto s = from.cbegin(); s != from.cend(); ++s)
             if (!to.contains(s.key()))
-                changed[s.key().section(u'|', 1, 1)] << s.key();
+                note(s.key());
         return changed;
     }
 };
