@@ -243,7 +243,7 @@ private:
 
     bool m_startupFinished = false;
     QString m_localizationProblem; // the settings' language that names none, for the user
-    int m_languageApplied = 0;     // the language start-up took from the settings
+    int m_languageApplied = 0;     // the language start-up took from the settings, or a close wrote
     bool m_startupBegun = false;
     QElapsedTimer m_progressShown; // since the progress window was last painted
     int m_startupExitCode = 0;
