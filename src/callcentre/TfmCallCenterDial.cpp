@@ -568,28 +568,39 @@ QString TfmCallCenterDial::PhoneHistoryKey()
     return TStorage::defaultRoot() + QStringLiteral("\\Options\\CallCenter\\PhonesHystory");
 }
 
+namespace {
+
+// The numbers of the stored history, most recent first: read in the order
+// of the numbers the names carry (Phone_2 before Phone_10), other names
+// after them as they come; each trimmed, blank ones left out. The key is
+// open.
+QStringList storedPhoneHistory(const Registry& r)
+{
+    QStringList names = r.getValueNames();
+    static const QRegularExpression numbered(QStringLiteral("^Phone_(\\d+)$"));
+    const auto rank = [](const QString& name) {
+        const QRegularExpressionMatch m = numbered.match(name);
+        return m.hasMatch() ? m.captured(1).toLongLong() : std::numeric_limits<qint64>::max();
+    };
+    std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return rank(a) < rank(b); });
+    QStringList numbers;
+    for (const QString& name : names) {
+        const QString value = r.readString(name).trimmed();
+        if (!value.isEmpty())
+            numbers << value;
+    }
+    return numbers;
+}
+
+} // namespace
+
 void TfmCallCenterDial::LoadPhoneHistory()
 {
     try {
         Registry& r = SharedRegistry();
         if (!r.openKey(PhoneHistoryKey(), true))
             return;
-        QStringList names = r.getValueNames();
-        // most recent first, in the order of the numbers the names carry
-        // (Phone_2 before Phone_10); other names after them as they come
-        static const QRegularExpression numbered(QStringLiteral("^Phone_(\\d+)$"));
-        const auto rank = [](const QString& name) {
-            const QRegularExpressionMatch m = numbered.match(name);
-            return m.hasMatch() ? m.captured(1).toLongLong() : std::numeric_limits<qint64>::max();
-        };
-        std::stable_sort(names.begin(), names.end(),
-                         [&](const QString& a, const QString& b) { return rank(a) < rank(b); });
-        QStringList numbers;
-        for (const QString& name : names) {
-            const QString value = r.readString(name).trimmed();
-            if (!value.isEmpty())
-                numbers << value;
-        }
+        const QStringList numbers = storedPhoneHistory(r);
         r.closeKey();
         m_updating = true;
         const auto done = qScopeGuard([this] { m_updating = false; });
@@ -608,27 +619,35 @@ void TfmCallCenterDial::SavePhoneHistory()
         m_updating = true;
         const auto done = qScopeGuard([this] { m_updating = false; });
         const QString text = edPhoneNumber->currentText().trimmed();
-        for (int i = edPhoneNumber->count() - 1; i >= 0; --i) {
-            const QString item = edPhoneNumber->itemText(i).trimmed();
-            if (item.isEmpty() || item.compare(text, Qt::CaseInsensitive) == 0)
-                edPhoneNumber->removeItem(i);
-        }
-        if (!text.isEmpty())
-            edPhoneNumber->insertItem(0, text);
+        // the number used here is what this panel adds: it goes first into
+        // the history as stored now, which keeps the numbers another
+        // instance of the program added meanwhile
+        if (text.isEmpty())
+            return;
+        Registry& r = SharedRegistry();
+        if (!r.openKey(PhoneHistoryKey(), true))
+            return;
+        const QStringList stored = storedPhoneHistory(r);
+        r.closeKey();
+        QStringList numbers{text};
+        for (const QString& number : stored)
+            if (number.compare(text, Qt::CaseInsensitive) != 0)
+                numbers << number;
+        edPhoneNumber->clear();
+        edPhoneNumber->addItems(numbers);
         edPhoneNumber->setCurrentIndex(-1);
         edPhoneNumber->setEditText(text);
-        Registry& r = SharedRegistry();
+        if (numbers == stored)
+            return;
+        // the key replaced in one write of the file
+        RegistryWriteHold hold(r);
         r.deleteKey(PhoneHistoryKey());
         if (!r.openKey(PhoneHistoryKey(), true))
             return;
-        int position = 0;
-        for (int i = 0; i < edPhoneNumber->count(); ++i) {
-            const QString item = edPhoneNumber->itemText(i).trimmed();
-            if (!item.isEmpty())
-                r.writeString(QStringLiteral("Phone_%1").arg(position++), item);
-        }
+        for (int i = 0; i < numbers.size(); ++i)
+            r.writeString(QStringLiteral("Phone_%1").arg(i), numbers.at(i));
         r.closeKey();
-        r.flush();
+        hold.release();
     } catch (...) {
         // only the history is lost
     }

@@ -52,6 +52,44 @@ void moveProfilePageToFront(TWebPageControl& pageControl)
     }
 }
 
+
+PageLayout storedLayout(Registry& registry, const QString& registryKey)
+{
+    PageLayout places;
+    if (!registry.openKey(registryKey, false))
+        return places;
+    QStringList names = registry.getValueNames();
+    std::sort(names.begin(), names.end());
+    for (const QString& name : std::as_const(names))
+        places.append({registry.readString(name), !name.contains(kUnvisible)});
+    registry.closeKey();
+    return places;
+}
+
+const PageLayoutPlace* placeOf(const PageLayout& places, const QString& caption)
+{
+    const auto found = std::find_if(places.cbegin(), places.cend(), [&](const PageLayoutPlace& p) { return p.caption == caption; });
+    return found == places.cend() ? nullptr : &*found;
+}
+
+// Each caption's page moves to its place's position and gets its visibility;
+// a caption that matches no page still takes its position.
+void applyLayout(TWebPageControl& pageControl, const PageLayout& places)
+{
+    for (int i = 0; i < places.size(); ++i) {
+        TWebTabSheet* sheet = findPageByCaption(pageControl, places.at(i).caption);
+        if (!sheet)
+            continue;
+        sheet->setTabVisible(true);
+        try {
+            sheet->setPageIndex(i);
+        } catch (const Error&) {
+            // a stored layout with more pages than the control keeps the rest in place
+        }
+        sheet->setTabVisible(places.at(i).visible);
+    }
+}
+
 } // namespace
 
 QString pageLayoutValueName(int position, bool tabVisible)
@@ -64,39 +102,64 @@ void LoadPageControlLayout(TWebPageControl& pageControl, const QString& registry
 {
     {
         Registry registry;
-        if (registry.openKey(registryKey, false)) {
-            QStringList names = registry.getValueNames();
-            std::sort(names.begin(), names.end());
-            for (int i = 0; i < names.size(); ++i) {
-                const QString& name = names.at(i);
-                TWebTabSheet* sheet = findPageByCaption(pageControl, registry.readString(name));
-                if (!sheet)
-                    continue; // the caption still takes its position
-                sheet->setTabVisible(true);
-                try {
-                    sheet->setPageIndex(i);
-                } catch (const Error&) {
-                    // a stored layout with more pages than the control keeps the rest in place
-                }
-                sheet->setTabVisible(!name.contains(kUnvisible));
-            }
-        }
+        applyLayout(pageControl, storedLayout(registry, registryKey));
     }
     if (pageLayoutForceOpenAdditionalInfo())
         moveProfilePageToFront(pageControl);
 }
 
-void SavePageControlLayout(const TWebPageControl& pageControl, const QString& registryKey)
+PageLayout PageControlLayoutOf(const TWebPageControl& pageControl)
+{
+    PageLayout places;
+    for (int i = 0; i < pageControl.pageCount(); ++i)
+        places.append({pageControl.page(i)->caption(), pageControl.page(i)->tabVisible()});
+    return places;
+}
+
+void SavePageControlLayout(TWebPageControl& pageControl, const PageLayout& before, const QString& registryKey)
 {
     Registry registry;
+    const PageLayout stored = storedLayout(registry, registryKey);
+    const PageLayout after = PageControlLayoutOf(pageControl);
+    const auto captions = [](const PageLayout& places) {
+        QStringList names;
+        for (const PageLayoutPlace& p : places)
+            names << p.caption;
+        return names;
+    };
+    // the order is one arrangement: the user's when he changed it here,
+    // otherwise the stored one, with the pages it lacks after it
+    PageLayout places = stored;
+    if (stored.isEmpty() || captions(before) != captions(after)) {
+        places = after;
+    } else {
+        for (const PageLayoutPlace& p : after)
+            if (!placeOf(stored, p.caption))
+                places.append(p);
+    }
+    // a tab's visibility is the user's where he switched it here, otherwise as stored
+    for (PageLayoutPlace& p : places) {
+        const PageLayoutPlace* was = placeOf(before, p.caption);
+        const PageLayoutPlace* now = placeOf(after, p.caption);
+        if (now && (!was || was->visible != now->visible))
+            p.visible = now->visible;
+        else if (const PageLayoutPlace* kept = placeOf(stored, p.caption))
+            p.visible = kept->visible;
+    }
+    RegistryWriteHold hold(registry);
     registry.deleteKey(registryKey);
     if (!registry.openKey(registryKey, true))
         throw Error(TranslateText(QStringLiteral("The registry key %1 cannot be created")).arg(registryKey));
-    for (int i = 0; i < pageControl.pageCount(); ++i) {
-        const TWebTabSheet* sheet = pageControl.page(i);
-        registry.writeString(pageLayoutValueName(i, sheet->tabVisible()), sheet->caption());
-    }
+    for (int i = 0; i < places.size(); ++i)
+        registry.writeString(pageLayoutValueName(i, places.at(i).visible), places.at(i).caption);
     registry.closeKey();
+    hold.release();
+    applyLayout(pageControl, places);
+}
+
+void SavePageControlLayout(TWebPageControl& pageControl, const QString& registryKey)
+{
+    SavePageControlLayout(pageControl, {}, registryKey);
 }
 
 void ShowPageControlMenu(const QPoint& globalPos, TWebPageControl& pageControl, const QString& registryKey)

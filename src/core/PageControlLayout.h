@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 
@@ -24,8 +25,26 @@ QString pageLayoutValueName(int position, bool tabVisible);
 // page are skipped. With the general option "ForceOpenAdditionalInfo" the
 // profile page then moves to the front and is activated.
 void LoadPageControlLayout(TWebPageControl& pageControl, const QString& registryKey);
-// Replaces the stored layout with the control's current one.
-void SavePageControlLayout(const TWebPageControl& pageControl, const QString& registryKey);
+// A page's place in a layout: its caption, and whether its tab shows.
+struct PageLayoutPlace
+{
+    QString caption;
+    bool visible = true;
+};
+using PageLayout = QList<PageLayoutPlace>;
+
+// The control's pages in order.
+PageLayout PageControlLayoutOf(const TWebPageControl& pageControl);
+// Stores what the user changed on the control, which had the layout
+// `before`, into the layout stored now, and shows the result on the control.
+// The order of the pages is one arrangement: when he changed it, his order
+// is stored whole; otherwise the stored order stays (pages it lacks go
+// after it). A tab's visibility is his where he switched it, otherwise as
+// stored. So a layout another instance of the program stored meanwhile
+// keeps all the user did not change here. Without `before` the control's
+// layout is stored whole.
+void SavePageControlLayout(TWebPageControl& pageControl, const PageLayout& before, const QString& registryKey);
+void SavePageControlLayout(TWebPageControl& pageControl, const QString& registryKey);
 
 // The right-click menu of a page control's tab strip: one item per page with
 // a showing tab, and "Customize".

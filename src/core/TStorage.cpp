@@ -29,6 +29,15 @@ const QString kOpened = QStringLiteral("Opened");
 const QString kOpenHeight = QStringLiteral("OpenHeight");
 const QString kPageIndex = QStringLiteral("PageIndex");
 
+// The states of the panels that keep their own, as last read or written:
+// one a panel left as it was is not written again over what another
+// instance of the program stored meanwhile.
+StoredValues& panelStates()
+{
+    static StoredValues states;
+    return states;
+}
+
 // The platform's window states as stored.
 enum StoredWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
 
@@ -306,9 +315,13 @@ TStorage::WebPanelState TStorage::readWebPanelState(const QString& registryPath)
         }
         return std::nullopt;
     };
-    if (const std::optional<int> opened = read(kOpened))
+    if (const std::optional<int> opened = read(kOpened)) {
         state.opened = *opened != 0;
+        panelStates().remember(registry, kOpened, *state.opened);
+    }
     state.openHeight = read(kOpenHeight);
+    if (state.openHeight)
+        panelStates().remember(registry, kOpenHeight, *state.openHeight);
     return state;
 }
 
@@ -317,8 +330,8 @@ void TStorage::writeWebPanelState(const QString& registryPath, bool opened, int 
     Registry registry;
     if (!registry.openKey(registryPath, true))
         throw Error(TranslateText(QStringLiteral("The registry key %1 cannot be created")).arg(registryPath));
-    registry.writeBool(kOpened, opened);
-    registry.writeInteger(kOpenHeight, openHeight);
+    panelStates().write(registry, kOpened, opened);
+    panelStates().write(registry, kOpenHeight, openHeight);
     registry.closeKey();
 }
 

@@ -89,6 +89,8 @@ public:
     // counts as absent: the panel keeps the state it was built with rather
     // than failing its whole form.
     using WebPanelState = IWebPanelStateStore::State;
+    // A value written as it was last read or written, while the store holds
+    // one, is left as stored (another instance may have stored its own).
     static WebPanelState readWebPanelState(const QString& registryPath);
     static void writeWebPanelState(const QString& registryPath, bool opened, int openHeight);
     // Makes the web panels keep their state through the two functions above.

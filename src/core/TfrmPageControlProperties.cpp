@@ -191,6 +191,7 @@ void TfrmPageControlProperties::tryAccept()
 
 void TfrmPageControlProperties::applyTo(TWebPageControl& pageControl)
 {
+    const PageLayout before = PageControlLayoutOf(pageControl);
     // the pages of the items, taken before any of them moves
     QList<TWebTabSheet*> pages;
     for (int i = 0; i < m_lbPages->count(); ++i)
@@ -202,7 +203,7 @@ void TfrmPageControlProperties::applyTo(TWebPageControl& pageControl)
         sheet->setPageIndex(i);
         sheet->setTabVisible(m_lbPages->item(i)->checkState() == Qt::Checked);
     }
-    SavePageControlLayout(pageControl, m_registryKey);
+    SavePageControlLayout(pageControl, before, m_registryKey);
 }
 
 TfrmPageControlProperties& pageControlPropertiesForm(QWidget* owner)

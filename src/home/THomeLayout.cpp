@@ -24,6 +24,16 @@ namespace {
 // the standard picture a move button shows
 constexpr char kIconProperty[] = "standardIcon";
 
+const QString kSizes = QStringLiteral(".Sizes");
+const QString kColumns = QStringLiteral("Columns");
+
+// The value holding a group's items, by name, top to bottom.
+QString groupValueName(int group)
+{
+    static const char* const names[] = {"dxLeftGroup", "dxCenterGroup", "dxRightGroup"};
+    return QString::fromLatin1(names[group]);
+}
+
 QList<int> toInts(const QString& text)
 {
     QList<int> values;
@@ -126,7 +136,10 @@ THomeLayout::THomeLayout(QWidget* Parent)
     m_columns->setStretchFactor(CenterGroup, 1);
     m_columns->setSizes({350, 500, 250});
     // only a drag of a group's edge moves the splitter's handles
-    connect(m_columns, &QSplitter::splitterMoved, this, [this] { m_columnsChosen = true; });
+    connect(m_columns, &QSplitter::splitterMoved, this, [this] {
+        m_columnsChosen = true;
+        m_dragged[kGroupCount] = true;
+    });
     SetCustomizing(false);
 }
 
@@ -156,6 +169,7 @@ void THomeLayout::buildGroup(Group InGroup, const char* Name, const char* Captio
     g.items->setHandleWidth(6);
     column->addWidget(g.items, 1);
     m_columns->addWidget(g.frame);
+    connect(g.items, &QSplitter::splitterMoved, this, [this, InGroup] { m_dragged[size_t(InGroup)] = true; });
 }
 
 THomeLayoutItem* THomeLayout::AddItem(Group InGroup, const QString& Name, const QString& Caption, QWidget* Control)
@@ -276,21 +290,19 @@ void THomeLayout::Restore()
     if (m_key.isEmpty())
         return;
     Registry& r = SharedRegistry();
-    if (!r.openKey(m_key, false))
+    if (!r.openKey(m_key, true))
         return;
-    const char* const names[] = {"dxLeftGroup", "dxCenterGroup", "dxRightGroup"};
     std::array<QString, kGroupCount> lists, sizes;
     QString columns;
     for (int g = 0; g < kGroupCount; ++g) {
-        const QString name = QString::fromLatin1(names[g]);
+        const QString name = groupValueName(g);
         if (r.valueExists(name))
             lists[size_t(g)] = r.readString(name);
-        if (r.valueExists(name + QStringLiteral(".Sizes")))
-            sizes[size_t(g)] = r.readString(name + QStringLiteral(".Sizes"));
+        if (r.valueExists(name + kSizes))
+            sizes[size_t(g)] = r.readString(name + kSizes);
     }
-    if (r.valueExists(QStringLiteral("Columns")))
-        columns = r.readString(QStringLiteral("Columns"));
-    r.closeKey();
+    if (r.valueExists(kColumns))
+        columns = r.readString(kColumns);
 
     m_restoring = true;
     for (int g = 0; g < kGroupCount; ++g) {
@@ -310,6 +322,11 @@ void THomeLayout::Restore()
         m_columns->setSizes(c);
         m_columnsChosen = true;
     }
+    // the groups' items as they are now, stored or not: Store writes a
+    // group's list only when a move in this window changed it
+    for (int g = 0; g < kGroupCount; ++g)
+        m_stored.remember(r, groupValueName(g), GroupItems(Group(g)).join(u','));
+    r.closeKey();
 }
 
 void THomeLayout::showEvent(QShowEvent* Event)
@@ -368,18 +385,19 @@ void THomeLayout::Store() const
         return;
     Registry& r = SharedRegistry();
     r.openKey(m_key, true);
-    const char* const names[] = {"dxLeftGroup", "dxCenterGroup", "dxRightGroup"};
-    for (int g = 0; g < kGroupCount; ++g) {
-        const QString name = QString::fromLatin1(names[g]);
-        r.writeString(name, GroupItems(Group(g)).join(u','));
+    // sizes follow the window's size on their own: only the ones the user
+    // dragged here are his to store (or the first ones, where none are)
+    const auto writeSizes = [&](const QString& name, const QList<int>& sizes, bool dragged) {
         // a layout never shown has no sizes yet: the stored ones stay
-        const QList<int> sizes = m_groups[size_t(g)].items->sizes();
-        if (std::accumulate(sizes.cbegin(), sizes.cend(), 0) > 0)
-            r.writeString(name + QStringLiteral(".Sizes"), toText(sizes));
+        if (std::accumulate(sizes.cbegin(), sizes.cend(), 0) > 0 && (dragged || !r.valueExists(name)))
+            m_stored.write(r, name, toText(sizes));
+    };
+    for (int g = 0; g < kGroupCount; ++g) {
+        const QString name = groupValueName(g);
+        m_stored.write(r, name, GroupItems(Group(g)).join(u','));
+        writeSizes(name + kSizes, m_groups[size_t(g)].items->sizes(), m_dragged[size_t(g)]);
     }
-    const QList<int> columns = m_columns->sizes();
-    if (std::accumulate(columns.cbegin(), columns.cend(), 0) > 0)
-        r.writeString(QStringLiteral("Columns"), toText(columns));
+    writeSizes(kColumns, m_columns->sizes(), m_dragged[kGroupCount]);
     r.closeKey();
 }
 

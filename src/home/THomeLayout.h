@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/StoredValues.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -48,7 +50,9 @@ private:
 // frame and caption and the items can be moved within and between them. The
 // arrangement (which items each group holds, in which order, and the sizes)
 // is kept under a registry key: read by Restore, written by Store and after
-// every move.
+// every move. Each group's list and sizes are values of their own, written
+// only when changed in this window (a move, a drag of an edge): the ones the
+// user left as they were stay as another instance of the program stored them.
 class THomeLayout : public QWidget
 {
     Q_OBJECT
@@ -117,7 +121,12 @@ private:
     // layout or the user drags a group's edge
     bool m_columnsChosen = false;
     bool m_fitQueued = false;
+    // the splitters (each group's, then the columns') whose edges the user dragged here
+    std::array<bool, kGroupCount + 1> m_dragged{};
     QString m_key;
+    // the groups' lists and sizes as restored or stored: Store writes only
+    // those changed here, and another instance's stay as it stored them
+    mutable StoredValues m_stored;
 };
 
 } // namespace vcrm

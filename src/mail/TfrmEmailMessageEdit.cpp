@@ -1,5 +1,6 @@
 #include "mail/TfrmEmailMessageEdit.h"
 
+#include "core/BarLayout.h"
 #include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
@@ -17,7 +18,6 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
-#include "platform/store/Registry.h"
 #include "platform/util/Error.h"
 #include "platform/util/TextLength.h"
 #include "platform/widgets/FileDialogs.h"
@@ -63,7 +63,6 @@ namespace {
 
 constexpr char kFormSection[] = "EmailMessageEditForm";
 constexpr char kBarLayoutKey[] = "\\EmailForm\\BarManager27-5";
-constexpr char kBarLayoutValue[] = "State";
 // What the subject and a recipient's columns hold, in characters.
 constexpr int kSubjectSize = 255;
 constexpr int kRecipientSize = 255;
@@ -883,15 +882,7 @@ void TfrmEmailMessageEdit::restoreLayout()
         }
     }
     try {
-        Registry& registry = SharedRegistry();
-        if (!registry.openKey(TStorage::defaultRoot() + QString::fromLatin1(kBarLayoutKey), false))
-            return;
-        QByteArray state;
-        if (registry.valueExists(QString::fromLatin1(kBarLayoutValue)))
-            state = registry.readBinaryData(QString::fromLatin1(kBarLayoutValue));
-        registry.closeKey();
-        if (!state.isEmpty())
-            restoreState(state);
+        RestoreBarLayout(*this, TStorage::defaultRoot() + QString::fromLatin1(kBarLayoutKey), m_barLayout);
     } catch (const Error&) {
         // the bars keep the layout they were built with
     }
@@ -902,10 +893,7 @@ void TfrmEmailMessageEdit::saveLayout()
     try {
         if (Storage)
             Storage->saveForm(QString::fromLatin1(kFormSection), *this);
-        Registry& registry = SharedRegistry();
-        registry.openKey(TStorage::defaultRoot() + QString::fromLatin1(kBarLayoutKey), true);
-        registry.writeBinaryData(QString::fromLatin1(kBarLayoutValue), saveState());
-        registry.closeKey();
+        SaveBarLayout(*this, TStorage::defaultRoot() + QString::fromLatin1(kBarLayoutKey), m_barLayout);
     } catch (const Error& e) {
         qWarning("The composer's layout was not saved: %s", qPrintable(e.message()));
     }

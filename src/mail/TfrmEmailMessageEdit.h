@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/EmailContentOwner.h"
+#include "platform/store/StoredValues.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -137,6 +138,8 @@ private:
     bool m_browse;
     bool m_shownOnce = false;
     bool m_closing = false;
+    // the bar layout as restored: stored again only when the user changed it here
+    StoredValues m_barLayout;
     QString m_accountAddress;
     QList<qint64> m_accountIds;
     TfmEmailContent* m_content = nullptr;

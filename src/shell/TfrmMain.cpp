@@ -2,6 +2,7 @@
 
 #include "controls/DrawnIcons.h"
 #include "controls/PaintUtils.h"
+#include "core/BarLayout.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
@@ -56,7 +57,6 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
-constexpr char kBarLayoutValue[] = "State";
 // the start-up progress is painted at most once a screen frame (ms)
 constexpr qint64 kProgressPaintInterval = 16;
 
@@ -102,6 +102,7 @@ void TfrmMain::FormCreate()
     dictionary.load(Dictionary::defaultFileName());
     // a language the settings do not name is said at the start of start-up, once the window is up
     m_localizationProblem = applyLocalization(IniFile(applicationFilePath(QStringLiteral("Settings.ini"))), dictionary);
+    m_languageApplied = dictionary.language();
     InstallDictionaryTranslator();
     connect(&dictionary, &Dictionary::languageChanged, this, &TfrmMain::IvBinaryDictionaryLanguageChange);
     IvBinaryDictionaryLanguageChange();
@@ -279,25 +280,12 @@ QString TfrmMain::barLayoutKey()
 
 void TfrmMain::restoreBarLayout()
 {
-    Registry& registry = SharedRegistry();
-    if (!registry.openKey(barLayoutKey(), false))
-        return;
-    QByteArray state;
-    try {
-        if (registry.valueExists(QString::fromLatin1(kBarLayoutValue)))
-            state = registry.readBinaryData(QString::fromLatin1(kBarLayoutValue));
-    } catch (const Error&) {
-        // a value of another type: the bars keep the layout they were built with
-    }
-    registry.closeKey();
-    if (!state.isEmpty())
-        restoreState(state);
+    RestoreBarLayout(*this, barLayoutKey(), m_barLayout);
 }
 
 void TfrmMain::saveBarLayout() const
 {
-    withOpenKey(SharedRegistry(), barLayoutKey(),
-                [this](Registry& r) { r.writeBinaryData(QString::fromLatin1(kBarLayoutValue), saveState()); });
+    SaveBarLayout(*this, barLayoutKey(), m_barLayout);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

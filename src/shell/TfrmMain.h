@@ -3,6 +3,7 @@
 #include "core/SystemSettings.h"
 #include "core/SectionOpeners.h"
 #include "core/services/IMainWindow.h"
+#include "platform/store/StoredValues.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -242,11 +243,14 @@ private:
 
     bool m_startupFinished = false;
     QString m_localizationProblem; // the settings' language that names none, for the user
+    int m_languageApplied = 0;     // the language start-up took from the settings, or a close wrote
     bool m_startupBegun = false;
     QElapsedTimer m_progressShown; // since the progress window was last painted
     int m_startupExitCode = 0;
     TSystemSettings m_settings;
     std::unique_ptr<TStorage> m_storage;
+    // the bar layout as restored or saved: saved again only when changed here
+    mutable StoredValues m_barLayout;
     QToolBar* m_sectionBar = nullptr;  // child
     QToolBar* m_newRecordBar = nullptr;  // child
     QToolBar* m_callCentreBar = nullptr; // child

@@ -5,6 +5,7 @@
 // this one still shows as they were when it read them, stay as stored.
 #include "ProgramWalk.h"
 #include "StarterProgram.h"
+#include "StoredSettings.h"
 
 #include "core/TStorage.h"
 #include "forms/TfrmEditTemplate.h"
@@ -33,44 +34,6 @@
 
 namespace vcrm::test {
 namespace {
-
-// A stored setting: its kind as the store keeps it, and its value as text.
-struct StoredSetting
-{
-    enum Kind { Text, Number, Moment, Other } kind = Other;
-    QString value;
-    bool operator==(const StoredSetting&) const = default;
-};
-
-// Every setting of the user's registry tree and of the INI files beside the
-// program, by "file|key or section|name".
-using SettingsSnapshot = QMap<QString, StoredSetting>;
-
-void readRegistryKey(Registry& r, const QString& key, SettingsSnapshot& all)
-{
-    if (!r.openKey(key, false))
-        return;
-    const QStringList subKeys = r.getKeyNames();
-    for (const QString& name : r.getValueNames()) {
-        StoredSetting s;
-        const auto as = [&](StoredSetting::Kind kind, auto read) {
-            try {
-                s = {kind, read()};
-                return true;
-            } catch (const std::exception&) {
-                return false;
-            }
-        };
-        as(StoredSetting::Text, [&] { return r.readString(name); })
-            || as(StoredSetting::Number, [&] { return QString::number(r.readInteger(name)); })
-            || as(StoredSetting::Moment, [&] { return r.readDateTime(name).toString(Qt::ISODate); })
-            || as(StoredSetting::Other, [&] { return QString::fromLatin1(r.readBinaryData(name).toHex()); });
-        all.insert(QStringLiteral("registry|") + key + u'|' + name, s);
-    }
-    r.closeKey();
-    for (const QString& sub : subKeys)
-        readRegistryKey(r, key + u'\\' + sub, all);
-}
 
 QStringList iniFiles()
 {

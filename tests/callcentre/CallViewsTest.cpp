@@ -543,6 +543,67 @@ TEST_F(CallViewsTest, TheDialPanel)
     EXPECT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr && p->DialFrame() == nullptr; }));
 }
 
+// The same user's other instance of the program dials meanwhile: the number
+// this panel dials goes first into the history as that instance left it,
+// and a panel cancelled with no number stores nothing over it.
+TEST_F(CallViewsTest, TheDialHistoryKeepsTheNumbersAnotherInstanceAddedMeanwhile)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    // the history as a store of its own writes and reads it, as the other instance does
+    const auto store = [](const QStringList& numbers) {
+        Registry r;
+        r.deleteKey(TfmCallCenterDial::PhoneHistoryKey());
+        ASSERT_TRUE(r.openKey(TfmCallCenterDial::PhoneHistoryKey(), true));
+        for (int i = 0; i < numbers.size(); ++i)
+            r.writeString(QStringLiteral("Phone_%1").arg(i), numbers.at(i));
+        r.closeKey();
+    };
+    const auto stored = [] {
+        Registry r;
+        QStringList numbers;
+        if (r.openKey(TfmCallCenterDial::PhoneHistoryKey(), false))
+            for (int i = 0; r.valueExists(QStringLiteral("Phone_%1").arg(i)); ++i)
+                numbers << r.readString(QStringLiteral("Phone_%1").arg(i));
+        return numbers;
+    };
+    store({QStringLiteral("111"), QStringLiteral("222")});
+    p->ShowDialFrame(0, TDialSubjectType::dsPhoneNumber, -1, QString(), -1);
+    TfmCallCenterDial* dial = fmCallCenterDial;
+    ASSERT_NE(dial, nullptr);
+    ASSERT_EQ(itemsOf(dial->edPhoneNumber), (QStringList{QStringLiteral("111"), QStringLiteral("222")}));
+
+    // cancelled with nothing typed: the other instance's new number stays
+    store({QStringLiteral("333"), QStringLiteral("111"), QStringLiteral("222")});
+    QTest::mouseClick(dial->btnCancel, Qt::LeftButton);
+    EXPECT_EQ(stored(), (QStringList{QStringLiteral("333"), QStringLiteral("111"), QStringLiteral("222")}));
+
+    // a number typed and confirmed: first, before the other instance's; one
+    // typed again moves to the front without a second place
+    p->ShowDialFrame(0, TDialSubjectType::dsPhoneNumber, -1, QString(), -1);
+    dial = fmCallCenterDial;
+    ASSERT_NE(dial, nullptr);
+    store({QStringLiteral("444"), QStringLiteral("333"), QStringLiteral("111"), QStringLiteral("222")});
+    const auto type = [&](const char* number) {
+        dial->edPhoneNumber->setFocus();
+        QTest::keyClick(dial->edPhoneNumber, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dial->edPhoneNumber, QString::fromLatin1(number));
+    };
+    type("555");
+    QTest::keyClick(dial->edPhoneNumber, Qt::Key_Return);
+    const QStringList after555{QStringLiteral("555"), QStringLiteral("444"), QStringLiteral("333"),
+                               QStringLiteral("111"), QStringLiteral("222")};
+    EXPECT_EQ(stored(), after555);
+    EXPECT_EQ(itemsOf(dial->edPhoneNumber), after555) << "the list shows the history as stored";
+    type("111");
+    QTest::mouseClick(dial->btnCancel, Qt::LeftButton);
+    EXPECT_EQ(stored(), (QStringList{QStringLiteral("111"), QStringLiteral("555"), QStringLiteral("444"),
+                                     QStringLiteral("333"), QStringLiteral("222")}));
+    EXPECT_EQ(fmCallCenterDial, nullptr);
+}
+
 TEST_F(CallViewsTest, OptionsAndOperators)
 {
     QSqlQuery sql(m_db.connection().database());

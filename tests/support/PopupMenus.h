@@ -89,9 +89,12 @@ inline bool pasteWithTheMouse(QLineEdit* box, const QString& text, std::optional
 // Right-clicks a widget as the user does and hands the popup menu that comes
 // up to Use once it is shown, for Use to choose an item of it or close it;
 // whether the widget shows the menu and waits in it or goes on, the same.
-// Only the menu that the click itself shows is taken.
+// Only the menu that the click itself shows is taken; with `askAsDesktop`,
+// the one the desktop's menu request after the click brings up too (the
+// offscreen platform sends none: it is sent as a desktop sends it).
 // False when no menu came up.
-inline bool usePopupMenu(QWidget* on, const QPoint& at, const std::function<void(QMenu*)>& use)
+inline bool usePopupMenu(QWidget* on, const QPoint& at, const std::function<void(QMenu*)>& use,
+                         bool askAsDesktop = false)
 {
     bool used = false;
     QTimer shown;
@@ -106,6 +109,10 @@ inline bool usePopupMenu(QWidget* on, const QPoint& at, const std::function<void
     });
     shown.start();
     QTest::mouseClick(on, Qt::RightButton, {}, at);
+    if (askAsDesktop && !used && !QApplication::activePopupWidget()) {
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, on->mapToGlobal(at));
+        QApplication::sendEvent(on, &request);
+    }
     // a menu is shown by the click itself: none up now, none comes
     if (!used && !QApplication::activePopupWidget())
         return false;

@@ -22,6 +22,7 @@
 #include "platform/grid/DataGridReportLink.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
+#include "platform/store/StoredValues.h"
 #include "platform/util/Error.h"
 
 #include <QBoxLayout>
@@ -605,6 +606,14 @@ namespace {
 
 const QString kSimpleModeValue = QStringLiteral("SimpleMode");
 
+// The lists' modes as last read or written: a mode the user left as it was
+// is not written again over the one another instance stored meanwhile.
+StoredValues& simpleModes()
+{
+    static StoredValues modes;
+    return modes;
+}
+
 QString layoutKey(const QString& Key)
 {
     return TStorage::defaultRoot() + u'\\' + Key;
@@ -618,7 +627,7 @@ void StoreGridLayout(const DataGrid& Grid, const QString& Key)
     Grid.storeLayout(registry, layoutKey(Key));
     registry.openKey(layoutKey(Key), true);
     // a list shown simple for its size keeps the mode the user chose
-    registry.writeBool(kSimpleModeValue, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
+    simpleModes().write(registry, kSimpleModeValue, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
     registry.closeKey();
 }
 
@@ -631,6 +640,7 @@ void RestoreGridLayout(DataGrid& Grid, const QString& Key)
     if (registry.valueExists(kSimpleModeValue)) {
         try {
             const bool simple = registry.readBool(kSimpleModeValue);
+            simpleModes().remember(registry, kSimpleModeValue, simple);
             // a list too large to read whole stays simple
             if (simple != Grid.isSimpleMode() && !IsSimpleForLargeList(Grid))
                 Grid.setSimpleMode(simple);

@@ -160,9 +160,12 @@ public:
     // --- layout in the Registry under `key` (absolute, e.g.
     // "\Software\Vantorell\Q&R\fmCompany\grdCompany"); a stored layout that no
     // longer matches is applied column by column, unknown columns ignored.
-    // A layout left as it was last read from or written to its key is not
-    // written again: closing a window whose grid the user did not change
-    // keeps the layout another instance of the program stored meanwhile.
+    // Only what changed since the layout was last read from or written to
+    // its key is written (and what the key lacks): closing a window whose
+    // grid the user did not change, or changed in one column's width, keeps
+    // the rest of the layout another instance of the program stored
+    // meanwhile. The column order, the sorting and the grouping are each one
+    // arrangement: changed here, it is written whole, over the other one.
     void storeLayout(Registry& registry, const QString& key) const;
     virtual void restoreLayout(Registry& registry, const QString& key);
     void storeLayout(const QString& key) const;
@@ -175,17 +178,21 @@ public:
 protected:
     // One value of a stored layout: the key below the layout's own (empty:
     // its own), the value's name and the value (Boolean, integer or text).
+    // The values of one arrangement (the columns' positions, a list) are
+    // written together when any of them changed; a value of none, alone.
     struct LayoutValue
     {
         QString subKey;
         QString name;
         QVariant value;
+        QString arrangement = {};
         bool operator==(const LayoutValue&) const = default;
     };
     // The values a stored layout holds, as the grid stands now.
     virtual std::vector<LayoutValue> layoutValues() const;
-    // The keys below the layout's that hold lists: emptied before it is
-    // written, so that nothing of a former list stays.
+    // The keys below the layout's that hold lists, each one arrangement of
+    // its own name: emptied before the list is written, so that nothing of
+    // a former list stays.
     virtual QStringList layoutListKeys() const;
     // What the layout under `key` now holds, as read or written by this grid.
     void rememberLayout(const QString& key) const;

@@ -4,15 +4,18 @@
 // below "Columns", named after the column's field, holding "Index" (visual
 // position), "Width", "Visible", "SortOrder", "SortIndex", "GroupIndex",
 // "Summary", "SummaryField" and "Alignment" (-1: the field's default).
-// A layout is written only when it differs from the one read or written
-// last under its key.
+// Only the values that differ from the layout read or written last under its
+// key are written, or those the key lacks; a changed arrangement (the
+// columns' positions, their sorting, their grouping) is written whole.
 #include "platform/grid/CustomGrid.h"
 
 #include "platform/grid/GridModelBase.h"
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
 
+#include <QHash>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
@@ -24,6 +27,11 @@ namespace vcrm {
 namespace {
 
 Q_LOGGING_CATEGORY(lcLayout, "vcrm.grid.layout")
+
+// the arrangements of a layout's columns
+const QString kOrder = QStringLiteral("Order");
+const QString kSorting = QStringLiteral("Sorting");
+const QString kGrouping = QStringLiteral("Grouping");
 
 QString absoluteKey(const QString& key)
 {
@@ -71,15 +79,15 @@ std::vector<CustomGrid::LayoutValue> CustomGrid::layoutValues() const
         if (col.fieldName.isEmpty())
             continue;
         const QString at = QStringLiteral("Columns\\") + col.fieldName;
-        values.push_back({at, QStringLiteral("Index"), visualIndex(c)});
+        values.push_back({at, QStringLiteral("Index"), visualIndex(c), kOrder});
         values.push_back({at, QStringLiteral("Width"), col.width});
         // a width the user gave stands; one the program gave may still
         // grow to the column's values
         values.push_back({at, QStringLiteral("WidthChosen"), m_widthKept.contains(col.fieldName)});
         values.push_back({at, QStringLiteral("Visible"), col.visible});
-        values.push_back({at, QStringLiteral("SortOrder"), int(col.sortOrder)});
-        values.push_back({at, QStringLiteral("SortIndex"), col.sortIndex});
-        values.push_back({at, QStringLiteral("GroupIndex"), col.groupIndex});
+        values.push_back({at, QStringLiteral("SortOrder"), int(col.sortOrder), kSorting});
+        values.push_back({at, QStringLiteral("SortIndex"), col.sortIndex, kSorting});
+        values.push_back({at, QStringLiteral("GroupIndex"), col.groupIndex, kGrouping});
         values.push_back({at, QStringLiteral("Summary"), int(col.footerSummary)});
         values.push_back({at, QStringLiteral("SummaryField"), col.footerSummaryField});
         values.push_back({at, QStringLiteral("Alignment"), col.alignment ? int(*col.alignment) : -1});
@@ -89,7 +97,8 @@ std::vector<CustomGrid::LayoutValue> CustomGrid::layoutValues() const
 
 QStringList CustomGrid::layoutListKeys() const
 {
-    return {QStringLiteral("Columns")};
+    // the columns' keys are named by field, not by place: none is left over
+    return {};
 }
 
 void CustomGrid::rememberLayout(const QString& key) const
@@ -101,20 +110,49 @@ void CustomGrid::storeLayout(Registry& registry, const QString& key) const
 {
     const QString root = absoluteKey(key);
     const std::vector<LayoutValue> values = layoutValues();
-    if (const auto stored = m_layoutsAsStored.constFind(root.toCaseFolded());
-        stored != m_layoutsAsStored.cend() && *stored == values)
+    const auto stored = m_layoutsAsStored.constFind(root.toCaseFolded());
+    const bool known = stored != m_layoutsAsStored.cend();
+    if (known && *stored == values)
         return;
+    // what changed here: single values, and arrangements (one gone counts too)
+    const auto idOf = [](const LayoutValue& v) { return QString(v.subKey + u'\n' + v.name).toCaseFolded(); };
+    QSet<QString> now;
+    for (const LayoutValue& v : values)
+        now << idOf(v);
+    QHash<QString, QVariant> before;
+    QSet<QString> arrangements;
+    for (const LayoutValue& v : known ? *stored : std::vector<LayoutValue>()) {
+        before.insert(idOf(v), v.value);
+        if (!v.arrangement.isEmpty() && !now.contains(idOf(v)))
+            arrangements << v.arrangement;
+    }
+    QSet<QString> changed;
+    for (const LayoutValue& v : values) {
+        const auto was = before.constFind(idOf(v));
+        if (was != before.cend() && *was == v.value)
+            continue;
+        changed << idOf(v);
+        if (!v.arrangement.isEmpty())
+            arrangements << v.arrangement;
+    }
     // one key per column: the file is replaced once, not once per column
     RegistryWriteHold hold(registry);
-    for (const QString& list : layoutListKeys()) {
-        registry.deleteKey(root + u'\\' + list);
-        registry.openKey(root + u'\\' + list, true);
-    }
+    for (const QString& list : layoutListKeys())
+        if (!known || arrangements.contains(list))
+            registry.deleteKey(root + u'\\' + list);
     std::optional<QString> open;
+    bool keyExists = false;
     for (const LayoutValue& v : values) {
+        const QString at = v.subKey.isEmpty() ? root : root + u'\\' + v.subKey;
         if (open != v.subKey)
-            registry.openKey(v.subKey.isEmpty() ? root : root + u'\\' + v.subKey, true);
+            keyExists = registry.openKey(at, false);
         open = v.subKey;
+        // a value left as it was, which the key holds, stays as stored there
+        if (!changed.contains(idOf(v)) && !arrangements.contains(v.arrangement) && keyExists
+            && registry.valueExists(v.name))
+            continue;
+        if (!keyExists)
+            keyExists = registry.openKey(at, true);
         if (v.value.typeId() == QMetaType::Bool)
             registry.writeBool(v.name, v.value.toBool());
         else if (v.value.typeId() == QMetaType::QString)
@@ -132,8 +170,10 @@ void CustomGrid::restoreLayout(Registry& registry, const QString& key)
     // one look at the file for the whole layout, not one per value
     const RegistryReadHold hold(registry);
     const QString root = absoluteKey(key);
-    if (!registry.openKey(root, false))
+    if (!registry.openKey(root, false)) {
+        rememberLayout(key); // the grid's own, as the store has none
         return;
+    }
     if (const auto v = readInt(registry, QStringLiteral("AutoWidth")))
         setAutoWidth(*v != 0);
     if (const auto v = readInt(registry, QStringLiteral("Footer")))

@@ -397,7 +397,8 @@ std::vector<CustomGrid::LayoutValue> DataGrid::layoutValues() const
     const auto& items = groupSummaryItems();
     for (size_t i = 0; i < items.size(); ++i)
         values.push_back({QStringLiteral("GroupSummaries"), QStringLiteral("Item%1").arg(i),
-                          QStringLiteral("%1;%2;%3").arg(items[i].columnField, items[i].fieldName).arg(int(items[i].kind))});
+                          QStringLiteral("%1;%2;%3").arg(items[i].columnField, items[i].fieldName).arg(int(items[i].kind)),
+                          QStringLiteral("GroupSummaries")});
     return values;
 }
 

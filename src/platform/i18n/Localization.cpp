@@ -89,9 +89,11 @@ void applySystemMessagesLanguage(int language)
     ++_nl_msg_cat_cntr;
 }
 
-void saveLocalization(IniFile& settings, const Dictionary& dictionary)
+void saveLocalization(IniFile& settings, const Dictionary& dictionary, std::optional<int> applied)
 {
     const int language = dictionary.language();
+    if (applied == language && settings.valueExists(kSection, kLanguage))
+        return;
     const QString written = settings.readString(kSection, kLanguage, QString());
     const std::optional<int> named = languageOfName(written);
     if (named == language)

@@ -38,6 +38,10 @@ void applySystemMessagesLanguage(int language);
 // ("english", "russian"); a value that names no language stays while the
 // interface speaks English, the language start-up left it in. Nothing for a
 // language of no name. Throws Error naming the file when it cannot be written.
-void saveLocalization(IniFile& settings, const Dictionary& dictionary);
+// A language still the one start-up applied or this program last wrote
+// (`applied`) is not written over a value the file holds: the user did not
+// change it in this program, and another instance may have stored its own
+// meanwhile.
+void saveLocalization(IniFile& settings, const Dictionary& dictionary, std::optional<int> applied = std::nullopt);
 
 } // namespace vcrm

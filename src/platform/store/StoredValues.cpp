@@ -37,6 +37,11 @@ bool StoredValues::changed(const QString& id, const QVariant& value) const
     return found == m_values.cend() || *found != value;
 }
 
+bool StoredValues::holds(const Registry& registry, const QString& name, const QVariant& value) const
+{
+    return !changed(registryId(registry, name), value);
+}
+
 bool StoredValues::write(Registry& registry, const QString& name, const QVariant& value)
 {
     const QString id = registryId(registry, name);
@@ -47,6 +52,7 @@ bool StoredValues::write(Registry& registry, const QString& name, const QVariant
     case QMetaType::Double: registry.writeFloat(name, value.toDouble()); break;
     case QMetaType::QDateTime: registry.writeDateTime(name, value.toDateTime()); break;
     case QMetaType::QString: registry.writeString(name, value.toString()); break;
+    case QMetaType::QByteArray: registry.writeBinaryData(name, value.toByteArray()); break;
     default: registry.writeInteger(name, value.toInt()); break;
     }
     m_values.insert(id, value);

@@ -17,7 +17,9 @@ class Registry;
 //
 // Values are kept by store, key (or section) and name, so that one object
 // can serve a holder of several keys. The kinds written are those of the
-// variant: Boolean, integer, float, text and date-time.
+// variant: Boolean, integer, float, text and date-time, and in the registry
+// binary data too (a whole state kept as one value, such as a window's bar
+// layout: written only when it is no longer the one read or written).
 class StoredValues
 {
 public:
@@ -31,6 +33,9 @@ public:
     // remembers it; true when it was written.
     bool write(Registry& registry, const QString& name, const QVariant& value);
     bool write(IniFile& ini, const QString& section, const QString& name, const QVariant& value);
+
+    // Whether the value is the one remembered (the holder left it as it was).
+    bool holds(const Registry& registry, const QString& name, const QVariant& value) const;
 
     void clear() { m_values.clear(); }
 

@@ -97,7 +97,9 @@ void TfrmMain::FormClose()
     m_closeConfirmed = false;
     try {
         IniFile settings(applicationFilePath(QStringLiteral("Settings.ini")));
-        saveLocalization(settings, Dictionary::instance());
+        saveLocalization(settings, Dictionary::instance(), m_languageApplied);
+        // as written now: a later close writes it again only when changed since
+        m_languageApplied = Dictionary::instance().language();
     } catch (const Error& e) {
         // a read-only program folder must not keep the program open
         qInfo("The interface language was not saved: %s", qPrintable(e.message()));

@@ -433,8 +433,10 @@ void TfrmMain::UpdateCallCentreMenu()
     const bool connected = CallCentreConnected();
     for (const auto& [name, icon] : callCentreCommands())
         Command(QString::fromLatin1(name))->setEnabled(connected);
-    if (m_callCentreBar)
-        m_callCentreBar->setVisible(connected);
+    // the bar follows the connection, not the user: the layout he left
+    // stays his to store
+    if (m_callCentreBar && m_callCentreBar->isHidden() == connected)
+        ChangeBarsUntouched(*this, barLayoutKey(), m_barLayout, [&] { m_callCentreBar->setVisible(connected); });
 }
 
 bool TfrmMain::ShowOptions(int pageIndex)
