@@ -147,23 +147,26 @@ private:
     std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
 };
 
-// Posted work, handled round after round, that watches what follows a wait
-// the user cancelled: the call given up goes on until its time-out, and the
-// ORB may go down only once it has ended. It counts the rounds in which a
-// wait window showed with the ORB of the process still up (with
-// `afterACancel`, only a window that came after a Cancel clicked by
-// CancelWhenTheWaitWindowShows and the end of that wait): the windows
-// answered while the program waited for that call.
-class WaitForTheCallGivenUp
+// Posted work, handled round after round while it lives, that watches the
+// wait windows once a wait the user cancelled (a Cancel clicked by
+// CancelWhenTheWaitWindowShows after it was made) has ended. `watched` is
+// called in every round with the wait window shown then, if any.
+class RoundsAfterACancel
 {
 public:
-    explicit WaitForTheCallGivenUp(bool afterACancel)
-        : m_clicksBefore(afterACancel ? CancelWhenTheWaitWindowShows::clicks() : -1)
+    RoundsAfterACancel(const RoundsAfterACancel&) = delete;
+    RoundsAfterACancel& operator=(const RoundsAfterACancel&) = delete;
+
+protected:
+    explicit RoundsAfterACancel(int clicksBefore)
+        : m_clicksBefore(clicksBefore)
     {
         post();
     }
-    ~WaitForTheCallGivenUp() { *m_over = true; }
-    int roundsWithTheOrbUp = 0;
+    ~RoundsAfterACancel() { *m_over = true; }
+    virtual void watched(QDialog* wait) = 0;
+
+    bool m_watching = false;
 
 private:
     void post()
@@ -178,54 +181,58 @@ private:
         QDialog* wait = shownWaitWindow();
         if (!wait && CancelWhenTheWaitWindowShows::clicks() > m_clicksBefore)
             m_watching = true; // the wait cancelled has ended
-        if (wait && m_watching && !Orb::instance().isNil())
-            ++roundsWithTheOrbUp;
+        watched(wait);
         post();
     }
 
     int m_clicksBefore;
-    bool m_watching = false;
     std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
 };
 
-// Posted work, handled round after round, that counts the wait windows
-// that come after a Cancel clicked by CancelWhenTheWaitWindowShows, once the
-// wait cancelled has ended: the user stopped waiting, and nothing he did not
-// ask for since may make him wait again.
-class WaitWindowsAfterTheCancel
+// What follows a wait the user cancelled: the call given up goes on until
+// its time-out, and the ORB may go down only once it has ended. It counts
+// the rounds in which a wait window showed with the ORB of the process still
+// up (with `afterACancel`, only a window that came after a Cancel clicked by
+// CancelWhenTheWaitWindowShows and the end of that wait): the windows
+// answered while the program waited for that call.
+class WaitForTheCallGivenUp : public RoundsAfterACancel
+{
+public:
+    explicit WaitForTheCallGivenUp(bool afterACancel)
+        : RoundsAfterACancel(afterACancel ? CancelWhenTheWaitWindowShows::clicks() : -1)
+    {
+    }
+    int roundsWithTheOrbUp = 0;
+
+private:
+    void watched(QDialog* wait) override
+    {
+        if (wait && m_watching && !Orb::instance().isNil())
+            ++roundsWithTheOrbUp;
+    }
+};
+
+// The wait windows that come after a Cancel clicked by
+// CancelWhenTheWaitWindowShows, once the wait cancelled has ended: the user
+// stopped waiting, and nothing he did not ask for since may make him wait
+// again.
+class WaitWindowsAfterTheCancel : public RoundsAfterACancel
 {
 public:
     WaitWindowsAfterTheCancel()
-        : m_clicksBefore(CancelWhenTheWaitWindowShows::clicks())
+        : RoundsAfterACancel(CancelWhenTheWaitWindowShows::clicks())
     {
-        post();
     }
-    ~WaitWindowsAfterTheCancel() { *m_over = true; }
     int windows = 0;
 
 private:
-    void post()
+    void watched(QDialog* wait) override
     {
-        QMetaObject::invokeMethod(qApp, [this, over = m_over] {
-            if (!*over)
-                step();
-        }, Qt::QueuedConnection);
-    }
-    void step()
-    {
-        QDialog* wait = shownWaitWindow();
-        if (!wait && CancelWhenTheWaitWindowShows::clicks() > m_clicksBefore)
-            m_watching = true;
         if (wait && m_watching) {
             ++windows;
             m_watching = false; // this one is counted once
         }
-        post();
     }
-
-    int m_clicksBefore;
-    bool m_watching = false;
-    std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
 };
 
 // The windows other than message boxes and the wait window that show while

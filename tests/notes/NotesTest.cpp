@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace vcrm::test {
 namespace {
@@ -115,6 +116,29 @@ protected:
         user.start(20);
         QTest::mouseClick(section.btnNew(), Qt::LeftButton);
         return wait;
+    }
+
+    // Add clicked in the Notes section, shown in its window, while what it
+    // waits for does not answer (`around` runs the click, stopping and
+    // resuming what it must): one wait window, saying the notes program has
+    // not answered yet, after the windows answered for a while; its Cancel
+    // ends the command with one box that says so, and no note is made.
+    void expectAddEndedByTheWaitsCancel(
+        const std::function<CancelledWait(const std::function<CancelledWait()>&)>& around =
+            [](const std::function<CancelledWait()>& add) { return add(); })
+    {
+        QWidget host;
+        new QVBoxLayout(&host);
+        TfmNotes section(&host);
+        host.layout()->addWidget(&section);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const CancelledWait wait = around([&] { return addWithTheWaitCancelled(section); });
+        ASSERT_EQ(wait.texts.size(), 1) << "one wait window, ended by its Cancel";
+        EXPECT_EQ(wait.texts.first(), TranslateText(QStringLiteral("msgNotesNotAnsweredYet")));
+        EXPECT_GT(wait.ticksBeforeWindow, 10) << "the windows answered while the program waited";
+        EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgNotesWaitCancelled"))});
+        EXPECT_EQ(section.mdNotes().recordCount(), 0);
     }
 
     QTemporaryDir m_data;
@@ -262,21 +286,8 @@ TEST_F(NotesTest, AHungProgramsWaitShowsTheWaitWindowAndCancelEndsTheCommand)
     });
     // the program's own wait window, as its first database connection installs it
     ServerWaitWindow::installForProgram();
-
-    QWidget host;
-    new QVBoxLayout(&host);
-    TfmNotes section(&host);
-    host.layout()->addWidget(&section);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    const auto [waitTexts, ticksBeforeWindow] = addWithTheWaitCancelled(section);
-
+    expectAddEndedByTheWaitsCancel();
     EXPECT_GT(silent.calls, 0) << "the notes program was called";
-    ASSERT_EQ(waitTexts.size(), 1) << "one wait window, ended by its Cancel";
-    EXPECT_EQ(waitTexts.first(), TranslateText(QStringLiteral("msgNotesNotAnsweredYet")));
-    EXPECT_GT(ticksBeforeWindow, 10) << "the windows answered while the program was awaited";
-    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgNotesWaitCancelled"))});
-    EXPECT_EQ(section.mdNotes().recordCount(), 0);
 }
 
 // A notes program that was started but stops before it takes its name on
@@ -301,20 +312,8 @@ TEST_F(NotesTest, AProgramThatNeverComesUpIsAwaitedInTheWaitWindowAndCancelEndsT
     });
     ServerWaitWindow::installForProgram();
 
-    QWidget host;
-    new QVBoxLayout(&host);
-    TfmNotes section(&host);
-    host.layout()->addWidget(&section);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    const auto [waitTexts, ticksBeforeWindow] = addWithTheWaitCancelled(section);
-
+    expectAddEndedByTheWaitsCancel();
     EXPECT_TRUE(QFileInfo::exists(pidFile)) << "the program was started";
-    ASSERT_EQ(waitTexts.size(), 1) << "one wait window, ended by its Cancel";
-    EXPECT_EQ(waitTexts.first(), TranslateText(QStringLiteral("msgNotesNotAnsweredYet")));
-    EXPECT_GT(ticksBeforeWindow, 10) << "the windows answered while the program was awaited";
-    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgNotesWaitCancelled"))});
-    EXPECT_EQ(section.mdNotes().recordCount(), 0);
 }
 
 // The session bus itself stopped (its daemon hung): asking it whether the
@@ -326,24 +325,11 @@ TEST_F(NotesTest, AHungSessionBusIsAwaitedInTheWaitWindowAndCancelEndsTheCommand
         QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.DBus")).value();
     ASSERT_GT(daemon, 0u);
     ServerWaitWindow::installForProgram();
-    QWidget host;
-    new QVBoxLayout(&host);
-    TfmNotes section(&host);
-    host.layout()->addWidget(&section);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-
-    CancelledWait wait;
-    {
+    expectAddEndedByTheWaitsCancel([daemon](const std::function<CancelledWait()>& add) {
         ::kill(pid_t(daemon), SIGSTOP);
         const auto resumed = qScopeGuard([&] { ::kill(pid_t(daemon), SIGCONT); });
-        wait = addWithTheWaitCancelled(section);
-    }
-    ASSERT_EQ(wait.texts.size(), 1) << "one wait window, ended by its Cancel";
-    EXPECT_EQ(wait.texts.first(), TranslateText(QStringLiteral("msgNotesNotAnsweredYet")));
-    EXPECT_GT(wait.ticksBeforeWindow, 10) << "the windows answered while the bus was awaited";
-    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgNotesWaitCancelled"))});
-    EXPECT_EQ(section.mdNotes().recordCount(), 0);
+        return add();
+    });
 }
 
 } // namespace
