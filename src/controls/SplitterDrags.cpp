@@ -33,12 +33,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_splitter) {
-            // a handle comes with every widget added later
+            // a handle comes with every widget added later; it is told to
+            // the splitter before it is built as a handle, so it is known
+            // as one only by the events it gets
             if (event->type() == QEvent::ChildAdded)
-                if (auto* handle = qobject_cast<QSplitterHandle*>(static_cast<QChildEvent*>(event)->child()))
-                    handle->installEventFilter(this);
+                static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
             return false;
         }
+        if (!qobject_cast<QSplitterHandle*>(watched))
+            return false;
         if (event->type() == QEvent::MouseButtonPress
             && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             m_before = m_splitter->sizes();

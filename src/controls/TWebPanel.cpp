@@ -298,6 +298,9 @@ bool TWebPanel::event(QEvent* event)
 {
     if (event->type() == QEvent::Polish && !m_loaded)
         loaded();
+    // a panel is often polished before it is placed in its splitter
+    if (event->type() == QEvent::ParentChange)
+        WatchSplitterDragsOf(this);
     return QWidget::event(event);
 }
 
