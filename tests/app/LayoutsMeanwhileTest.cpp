@@ -318,7 +318,6 @@ protected:
                     touched << button + QStringLiteral(" splitters");
                 // B also folds or opens the panels that keep their own state, by their caption bar
                 for (TWebPanel* panel : section ? section->findChildren<TWebPanel*>() : QList<TWebPanel*>())
-                for (TWebPanel* panel : section ? section->findChildren<TWebPanel*>() : QList<TWebPanel*>())
                     if (*who == Instance::B && panel->storeToRegistry() && panel->isVisible()
                         && !panel->registryPath().isEmpty()) {
                         TWebFlatPanel* bar = panel->captionBar();
