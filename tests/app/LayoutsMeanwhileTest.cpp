@@ -26,6 +26,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
+#include "support/MouseDrag.h"
 #include "support/PopupMenus.h"
 
 #include <QHeaderView>
@@ -247,16 +248,8 @@ protected:
                 if (!handle->isVisible() || !splitter->widget(i - 1)->isVisible() || !splitter->widget(i)->isVisible())
                     continue;
                 const QList<int> before = splitter->sizes();
-                for (const int sign : {1, -1}) {
-                    const QPoint from = handle->rect().center();
-                    const QPoint step = sign * (splitter->orientation() == Qt::Horizontal ? QPoint(6, 0) : QPoint(0, 6));
-                    QTest::mousePress(handle, Qt::LeftButton, {}, from);
-                    QTest::mouseMove(handle, from + step);
-                    QTest::mouseMove(handle, from + 2 * step);
-                    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + 2 * step);
-                    if (splitter->sizes() != before)
-                        break;
-                }
+                if (!dragSplitterHandle(splitter, i, 12))
+                    dragSplitterHandle(splitter, i, -12);
                 dragged = dragged || splitter->sizes() != before;
             }
         }
