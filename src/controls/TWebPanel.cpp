@@ -1,5 +1,7 @@
 #include "controls/TWebPanel.h"
 
+#include "controls/SplitterDrags.h"
+
 #include "controls/PaintUtils.h"
 #include "controls/TWebFlatPanel.h"
 #include "controls/WebPanelStateStore.h"
@@ -136,7 +138,9 @@ TWebPanel::~TWebPanel()
         recordOpenHeight();
         try {
             if (IWebPanelStateStore* store = webPanelStateStore())
-                store->writeWebPanelState(m_registryPath, m_opened, m_openHeight);
+                // the height the layout alone gave it is no choice of the user's
+                store->writeWebPanelState(m_registryPath, m_opened,
+                                          SizedByUser(*this) ? std::optional<int>(m_openHeight) : std::nullopt);
         } catch (const Error&) {
             // A destructor cannot report it; the registry has logged the
             // failed write, and the panel only loses its remembered state.
@@ -238,6 +242,7 @@ void TWebPanel::loaded()
 {
     m_loaded = true;
     recordOpenHeight();
+    WatchSplitterDragsOf(this);
     Q_EMIT created();
     if (m_storeToRegistry && !m_registryPath.isEmpty())
         readRegistry();
@@ -293,6 +298,9 @@ bool TWebPanel::event(QEvent* event)
 {
     if (event->type() == QEvent::Polish && !m_loaded)
         loaded();
+    // a panel is often polished before it is placed in its splitter
+    if (event->type() == QEvent::ParentChange)
+        WatchSplitterDragsOf(this);
     return QWidget::event(event);
 }
 

@@ -22,8 +22,9 @@ public:
 
     virtual ~IWebPanelStateStore() = default;
     virtual State readWebPanelState(const QString& registryPath) = 0;
-    // Throws Error when the state cannot be written.
-    virtual void writeWebPanelState(const QString& registryPath, bool opened, int openHeight) = 0;
+    // Without an open height the one stored stays. Throws Error when the
+    // state cannot be written.
+    virtual void writeWebPanelState(const QString& registryPath, bool opened, std::optional<int> openHeight) = 0;
 };
 
 // The installed store, nullptr when none; not owned.

@@ -1,5 +1,6 @@
 #include "core/TStorage.h"
 
+#include "controls/SplitterDrags.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
 #include "core/PageControlLayout.h"
@@ -262,6 +263,8 @@ void TStorage::loadControl(const QString& sectionName, QWidget& control)
 void TStorage::saveControl(const QString& sectionName, const QWidget& control)
 {
     inSection(sectionName, [&] {
+        if (!SizedByUser(control))
+            return;
         writeInteger(kHeight, control.height());
         writeInteger(kWidth, control.width());
     });
@@ -283,6 +286,8 @@ void TStorage::saveWebPanel(const QString& sectionName, const TWebPanel& panel)
 {
     inSection(sectionName, [&] {
         writeBool(kOpened, panel.opened());
+        if (!SizedByUser(panel))
+            return;
         writeInteger(kHeight, panel.openHeight());
         writeInteger(kWidth, panel.width());
     });
@@ -325,13 +330,14 @@ TStorage::WebPanelState TStorage::readWebPanelState(const QString& registryPath)
     return state;
 }
 
-void TStorage::writeWebPanelState(const QString& registryPath, bool opened, int openHeight)
+void TStorage::writeWebPanelState(const QString& registryPath, bool opened, std::optional<int> openHeight)
 {
     Registry registry;
     if (!registry.openKey(registryPath, true))
         throw Error(TranslateText(QStringLiteral("The registry key %1 cannot be created")).arg(registryPath));
     panelStates().write(registry, kOpened, opened);
-    panelStates().write(registry, kOpenHeight, openHeight);
+    if (openHeight)
+        panelStates().write(registry, kOpenHeight, *openHeight);
     registry.closeKey();
 }
 
@@ -346,7 +352,7 @@ void TStorage::installWebPanelStateStore()
         {
             return TStorage::readWebPanelState(registryPath);
         }
-        void writeWebPanelState(const QString& registryPath, bool opened, int openHeight) override
+        void writeWebPanelState(const QString& registryPath, bool opened, std::optional<int> openHeight) override
         {
             TStorage::writeWebPanelState(registryPath, opened, openHeight);
         }

@@ -71,12 +71,15 @@ public:
     virtual void saveForm(const QString& sectionName, const QWidget& form);
     // "Height" unless the control is aligned left, right or client, "Width"
     // unless aligned top, bottom or client. The alignment is the control's
-    // published Align property (none when it has none).
+    // published Align property (none when it has none). A save writes the
+    // size only once the user sized the control (see SizedByUser): the one
+    // the layout alone gave it stays as stored.
     virtual void loadControl(const QString& sectionName, QWidget& control);
     virtual void saveControl(const QString& sectionName, const QWidget& control);
     // A web panel's open height and width by the rule of loadControl, then "Opened".
     virtual void loadWebPanel(const QString& sectionName, TWebPanel& panel);
-    // Writes "Opened", "Height" (the open height, not the current one) and "Width".
+    // Writes "Opened", and once the user sized the panel "Height" (the open
+    // height, not the current one) and "Width".
     virtual void saveWebPanel(const QString& sectionName, const TWebPanel& panel);
     // The page layout of Root + sectionName + "\Pages", then the active page
     // from "PageIndex".
@@ -92,7 +95,7 @@ public:
     // A value written as it was last read or written, while the store holds
     // one, is left as stored (another instance may have stored its own).
     static WebPanelState readWebPanelState(const QString& registryPath);
-    static void writeWebPanelState(const QString& registryPath, bool opened, int openHeight);
+    static void writeWebPanelState(const QString& registryPath, bool opened, std::optional<int> openHeight);
     // Makes the web panels keep their state through the two functions above.
     static void installWebPanelStateStore();
 

@@ -1,7 +1,8 @@
 // The same user runs the program twice (two workstations sharing the user's
 // settings): the settings the program keeps as one arrangement (the bars of
 // a window, the home page's groups, the order and tabs of a section's
-// details, the columns of a section's list). Instance B changes each by
+// details, the columns of a section's list, the sizes of its panels and
+// columns dragged by their splitters). Instance B changes each by
 // mouse and keys and closes; instance A, started before B closed, closes
 // after it: left as it read them, A keeps every one of B's; changed in
 // another part, A stores its own change beside B's, and for an arrangement
@@ -25,6 +26,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
+#include "support/MouseDrag.h"
 #include "support/PopupMenus.h"
 
 #include <QHeaderView>
@@ -32,6 +34,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -231,6 +234,28 @@ protected:
         return header->sectionSize(column) > width;
     }
 
+    // The user drags every handle of the splitters the section shows that
+    // splits two shown widgets, 12 pixels on (back, when the widget after it
+    // is as small as it goes). False when none moved.
+    static bool dragSplitters(QWidget* section)
+    {
+        bool dragged = false;
+        for (QSplitter* splitter : section->findChildren<QSplitter*>()) {
+            if (!splitter->isVisible())
+                continue;
+            for (int i = 1; i < splitter->count(); ++i) {
+                QSplitterHandle* handle = splitter->handle(i);
+                if (!handle->isVisible() || !splitter->widget(i - 1)->isVisible() || !splitter->widget(i)->isVisible())
+                    continue;
+                const QList<int> before = splitter->sizes();
+                if (!dragSplitterHandle(splitter, i, 12))
+                    dragSplitterHandle(splitter, i, -12);
+                dragged = dragged || splitter->sizes() != before;
+            }
+        }
+        return dragged;
+    }
+
     // One run of the program: the store holds `before` at its start and
     // `meanwhile` (another instance's close) once it has started; every
     // section is opened, and, with `who`, each whole state changed by that
@@ -281,6 +306,9 @@ protected:
                     touched << button + QStringLiteral(" details");
                 if (section && *who != Instance::Nobody && widenColumn(section, *who))
                     touched << button + QStringLiteral(" list");
+                // B also drags the splitters between the section's panels
+                if (section && *who == Instance::B && dragSplitters(section))
+                    touched << button + QStringLiteral(" splitters");
                 // B also folds or opens the panels that keep their own state, by their caption bar
                 for (TWebPanel* panel : section ? section->findChildren<TWebPanel*>() : QList<TWebPanel*>())
                     if (*who == Instance::B && panel->storeToRegistry() && panel->isVisible()
@@ -321,15 +349,10 @@ protected:
     }
 
     // The settings one snapshot holds otherwise than another, by key.
-    // A panel's open height is left out: it follows the panel's layout,
-    // which gives it a few pixels more or less from run to run.
     static QMap<QString, QStringList> changedByKey(const SettingsSnapshot& from, const SettingsSnapshot& to)
     {
         QMap<QString, QStringList> changed;
-        const auto note = [&](const QString& setting) {
-            if (!setting.endsWith(QLatin1String("|OpenHeight")))
-                changed[setting.section(u'|', 1, 1)] << setting;
-        };
+        const auto note = [&](const QString& setting) { changed[setting.section(u'|', 1, 1)] << setting; };
         for (auto s = to.cbegin(); s != to.cend(); ++s)
             if (from.value(s.key()) != s.value())
                 note(s.key());
@@ -366,6 +389,15 @@ TEST_P(LayoutsMeanwhile, AnArrangementLeftOrChangedElsewhereKeepsTheOtherInstanc
         EXPECT_TRUE(std::any_of(bChanged.keyBegin(), bChanged.keyEnd(),
                                 [&](const QString& key) { return key.contains(QLatin1String(kind)); }))
             << kind << " not among what B changed: " << kinds.join(u' ').toStdString();
+    // the sizes B dragged are stored: a section's column, its panels' heights,
+    // a frame's column of actions, a panel that keeps its own state
+    QStringList names;
+    for (const QStringList& settings : bChanged)
+        for (const QString& setting : settings)
+            names << setting.section(u'|', -1);
+    for (const char* name : {"Width", "Height", "pnlActionsAreaWidth", "OpenHeight"})
+        EXPECT_TRUE(names.contains(QLatin1String(name)))
+            << name << " not among what B changed: " << kinds.join(u' ').toStdString();
 
     // A, left as it read its settings, keeps all B stored
     {

@@ -2,8 +2,10 @@
 #include "controls/TWebPanel.h"
 #include "core/TStorage.h"
 #include "platform/store/Registry.h"
+#include "support/MouseDrag.h"
 
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,14 +117,24 @@ TEST_F(WebPanel, PanelThatCannotCloseStaysOpenWithoutChevron)
 
 TEST_F(WebPanel, OpenStateAndHeightSurviveThroughTheRegistry)
 {
+    int dragged = 0;
     {
-        auto panel = storedPanel();
+        // the user drags the handle above the panel in its splitter
+        QSplitter splitter(Qt::Vertical);
+        splitter.resize(150, 400);
+        splitter.addWidget(new QWidget);
+        TWebPanel* panel = storedPanel().release();
+        panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        splitter.addWidget(panel);
         panel->loaded();
-        panel->resize(150, 150);
+        splitter.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
+        ASSERT_TRUE(test::dragSplitterHandle(&splitter, 1, -30));
+        dragged = panel->height();
         panel->setOpened(false);
     }
     EXPECT_EQ(stored(QStringLiteral("Opened")), 0);
-    EXPECT_EQ(stored(QStringLiteral("OpenHeight")), 150);
+    EXPECT_EQ(stored(QStringLiteral("OpenHeight")), dragged);
 
     auto panel = storedPanel();
     bool openedWhenCreated = false;
@@ -132,7 +144,22 @@ TEST_F(WebPanel, OpenStateAndHeightSurviveThroughTheRegistry)
     EXPECT_FALSE(panel->opened());
     EXPECT_EQ(panel->height(), 20);
     panel->toggle();
-    EXPECT_EQ(panel->height(), 150);
+    EXPECT_EQ(panel->height(), dragged);
+}
+
+// The height the layout alone gave an open panel differs by a few pixels
+// from run to run: it is not stored over the one another instance stored.
+TEST_F(WebPanel, AHeightTheLayoutGaveIsNotStored)
+{
+    store(QStringLiteral("OpenHeight"), 120);
+    {
+        auto panel = storedPanel();
+        panel->loaded();
+        panel->resize(150, 123);
+        panel->setOpened(false);
+    }
+    EXPECT_EQ(stored(QStringLiteral("Opened")), 0);
+    EXPECT_EQ(stored(QStringLiteral("OpenHeight")), 120);
 }
 
 TEST_F(WebPanel, StoredHeightIsRaisedToTheFoldedHeightAndIgnoredWhenClientAligned)

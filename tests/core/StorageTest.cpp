@@ -5,8 +5,11 @@
 #include "controls/TWebTabSheet.h"
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
+#include "support/MouseDrag.h"
 #include "support/TempDir.h"
 
+#include <QSplitter>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -225,9 +228,10 @@ TEST_P(ControlAlign, LoadControlFollowsTheAlignment)
 {
     const AlignCase& c = GetParam();
     TStorage storage(kRoot);
-    QWidget saved;
-    saved.resize(150, 90);
-    storage.saveControl(QStringLiteral("ContactsLeft"), saved);
+    storage.openSection(QStringLiteral("ContactsLeft"));
+    storage.writeInteger(QStringLiteral("Width"), 150);
+    storage.writeInteger(QStringLiteral("Height"), 90);
+    storage.closeSection();
     QWidget control;
     control.resize(40, 30);
     control.setProperty("Align", c.align);
@@ -238,16 +242,33 @@ TEST_P(ControlAlign, LoadControlFollowsTheAlignment)
 INSTANTIATE_TEST_SUITE_P(Alignments, ControlAlign, ::testing::ValuesIn(kAlignCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StorageTest, WebPanelStoresItsOpenHeightAsHeight)
+TEST_F(StorageTest, WebPanelStoresItsOpenHeightAsHeightOnceTheUserSizedIt)
 {
     TStorage storage(kRoot);
-    TWebPanel saved;
-    saved.resize(180, 210);
-    makePanel(saved, true, 210, ControlTypes::alNone);
-    saved.setOpened(false); // folded: the current height is not the one stored
-    ASSERT_EQ(saved.height(), saved.foldedHeight());
-    storage.saveWebPanel(QStringLiteral("ContactsFilter"), saved);
-    EXPECT_EQ(stored(kRoot + QStringLiteral("\\ContactsFilter"), QStringLiteral("Height")), QVariant(210));
+    QSplitter splitter(Qt::Vertical);
+    splitter.resize(180, 400);
+    splitter.addWidget(new QWidget);
+    auto* saved = new TWebPanel;
+    makePanel(*saved, true, 120, ControlTypes::alNone);
+    saved->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    splitter.addWidget(saved);
+    splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
+
+    // the height the splitter alone gave it is not stored
+    storage.saveWebPanel(QStringLiteral("ContactsFilter"), *saved);
+    EXPECT_EQ(stored(kRoot + QStringLiteral("\\ContactsFilter"), QStringLiteral("Height")), QVariant());
+    EXPECT_EQ(stored(kRoot + QStringLiteral("\\ContactsFilter"), QStringLiteral("Width")), QVariant());
+    EXPECT_EQ(stored(kRoot + QStringLiteral("\\ContactsFilter"), QStringLiteral("Opened")), QVariant(1));
+
+    // the one the user dragged is
+    ASSERT_TRUE(test::dragSplitterHandle(&splitter, 1, -40));
+    const int dragged = saved->height();
+    saved->setOpened(false); // folded: the current height is not the one stored
+    ASSERT_EQ(saved->height(), saved->foldedHeight());
+    storage.saveWebPanel(QStringLiteral("ContactsFilter"), *saved);
+    EXPECT_EQ(stored(kRoot + QStringLiteral("\\ContactsFilter"), QStringLiteral("Height")), QVariant(dragged));
+    EXPECT_EQ(stored(kRoot + QStringLiteral("\\ContactsFilter"), QStringLiteral("Width")), QVariant(180));
     EXPECT_EQ(stored(kRoot + QStringLiteral("\\ContactsFilter"), QStringLiteral("Opened")), QVariant(0));
 
     TWebPanel loaded;
@@ -257,7 +278,7 @@ TEST_F(StorageTest, WebPanelStoresItsOpenHeightAsHeight)
     EXPECT_FALSE(loaded.opened());
     EXPECT_EQ(loaded.width(), 180);
     loaded.setOpened(true);
-    EXPECT_EQ(loaded.height(), 210) << "unfolds to the stored open height";
+    EXPECT_EQ(loaded.height(), dragged) << "unfolds to the stored open height";
 }
 
 TEST_F(StorageTest, ClientAlignedWebPanelTakesOnlyOpened)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -63,6 +64,19 @@ QPoint shownCentre(QTreeView* view, const QModelIndex& index)
         },
         10000);
     return shown ? centre : QPoint();
+}
+
+bool dragSplitterHandle(QSplitter* splitter, int index, int pixels)
+{
+    QSplitterHandle* handle = splitter->handle(index);
+    const QList<int> before = splitter->sizes();
+    const QPoint from = handle->rect().center();
+    const QPoint step = splitter->orientation() == Qt::Horizontal ? QPoint(pixels / 2, 0) : QPoint(0, pixels / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from + step);
+    QTest::mouseMove(handle, from + 2 * step);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + 2 * step);
+    return splitter->sizes() != before;
 }
 
 } // namespace vcrm::test

@@ -3,6 +3,7 @@
 #include <QModelIndex>
 #include <QPoint>
 
+class QSplitter;
 class QTreeView;
 class QWidget;
 
@@ -19,5 +20,10 @@ bool dragWithMouse(QWidget* from, QPoint fromPos, QWidget* to, QPoint toPos);
 // shown and laid out starts on the wrong row or on none. A null point when
 // the view never shows it.
 QPoint shownCentre(QTreeView* view, const QModelIndex& index);
+
+// The user drags the splitter's handle `index` (1 for the one after its first
+// widget) by `pixels` along the splitter, with the left button held from the
+// handle's centre; true when the sizes of its widgets changed.
+bool dragSplitterHandle(QSplitter* splitter, int index, int pixels);
 
 } // namespace vcrm::test

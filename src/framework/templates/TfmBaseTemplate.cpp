@@ -1,5 +1,6 @@
 #include "framework/templates/TfmBaseTemplate.h"
 
+#include "controls/SplitterDrags.h"
 #include "controls/TWebCaptionButton.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
@@ -192,6 +193,7 @@ TfmBaseTemplate::TfmBaseTemplate(QWidget* Owner, const QString& Name)
     main->addWidget(m_pcMain);
     m_spCommandManager->addWidget(m_pnlMainArea);
     m_spCommandManager->setStretchFactor(1, 1);
+    WatchSplitterDrags(m_spCommandManager);
 
     const int stored = ReadRegistryInteger(m_name, kWidthValue, -1);
     const int width = stored > 0 ? stored : kDesignedWidth;
@@ -208,8 +210,9 @@ TfmBaseTemplate::~TfmBaseTemplate()
     try {
         // a frame never shown (the preview of a session that printed
         // nothing) has only the squeezed width of a splitter never laid out
-        // on the screen: the width stored before stays
-        if (m_columnShown)
+        // on the screen, and one the layout alone gave the column is no
+        // choice of the user's: the width stored before stays
+        if (m_columnShown && SizedByUser(*m_pnlActionsArea))
             WriteRegistryInteger(m_name, kWidthValue,
                                  m_spCommandManager->sizes().value(0, m_pnlActionsArea->width()));
     } catch (...) {

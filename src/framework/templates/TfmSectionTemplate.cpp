@@ -2,6 +2,7 @@
 
 #include "framework/templates/DetailPageRegistry.h"
 
+#include "controls/SplitterDrags.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
@@ -227,6 +228,8 @@ void TfmSectionTemplate::buildLayout()
     m_spLeft->addWidget(m_pnlRight);
     m_spLeft->setStretchFactor(1, 1);
     m_spLeft->setSizes({kLeftWidth, 700});
+    // the column's width is stored once the user dragged it
+    WatchSplitterDrags(m_spLeft);
     m_pnlLeft->resize(kLeftWidth, 600);
 
     connect(m_pcDetails, &TWebPageControl::changed, this, [this] {

@@ -14,6 +14,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridReportLink.h"
 #include "platform/store/Registry.h"
+#include "support/MouseDrag.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -250,6 +251,7 @@ TEST_F(InnerSectionTest, GroupRowsDarkenWithTheirLevelAndTheSectionStylesOnTop)
 
 TEST_F(InnerSectionTest, LeftPanelsKeepTheirStateBelowTheActions)
 {
+    int dragged = 0;
     {
         CompanyList& f = make();
         TWebPanel* groups = f.AddLeftPanel(QStringLiteral("Groups"), QStringLiteral("CompanyList\\Groups"));
@@ -261,8 +263,13 @@ TEST_F(InnerSectionTest, LeftPanelsKeepTheirStateBelowTheActions)
         EXPECT_EQ(f.spActions()->widget(1), groups);
         EXPECT_EQ(f.spActions()->widget(2), filter);
         EXPECT_EQ(f.spActions()->widget(3), f.pnlAdditional());
+        host->resize(700, 600);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         filter->setOpened(false);
-        groups->setOpenHeight(150);
+        // the user drags the handle below the groups down
+        ASSERT_TRUE(test::dragSplitterHandle(f.spActions(), 2, 30));
+        dragged = groups->openHeight();
         frame.reset();
     }
     CompanyList& again = make();
@@ -270,7 +277,7 @@ TEST_F(InnerSectionTest, LeftPanelsKeepTheirStateBelowTheActions)
     TWebPanel* filter = again.AddLeftPanel(QStringLiteral("Filter"), QStringLiteral("CompanyList\\Filters"));
     EXPECT_FALSE(filter->opened());
     EXPECT_TRUE(groups->opened());
-    EXPECT_EQ(groups->openHeight(), 150);
+    EXPECT_EQ(groups->openHeight(), dragged);
 }
 
 TEST_F(InnerSectionTest, PrintedListIsTitledWithTheSectionCaption)

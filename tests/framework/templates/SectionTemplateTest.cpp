@@ -21,10 +21,12 @@
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/data/Param.h"
+#include "support/MouseDrag.h"
 
 #include <QDialog>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTest>
 #include <QToolButton>
 
 #include <gmock/gmock.h>
@@ -381,15 +383,21 @@ TEST_F(SectionTemplateTest, SelectionDialogOffersOkOnlyWithARecord)
 
 TEST_F(SectionTemplateTest, LayoutIsKeptPerUserKey)
 {
+    int dragged = 0;
     {
         TestSection& s = build();
+        host->resize(900, 700);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         s.pnlFilter()->setOpened(false);
-        s.pnlReports()->setOpenHeight(140);
+        // the user drags the handle above the reports up
+        ASSERT_TRUE(test::dragSplitterHandle(s.spColumn(), s.spColumn()->indexOf(s.pnlReports()), -30));
+        dragged = s.pnlReports()->openHeight();
         section.reset(); // saves
     }
     TestSection& again = build();
     EXPECT_FALSE(again.pnlFilter()->opened());
-    EXPECT_EQ(again.pnlReports()->openHeight(), 140);
+    EXPECT_EQ(again.pnlReports()->openHeight(), dragged);
     EXPECT_TRUE(again.pnlActions()->opened());
 }
 
