@@ -8,6 +8,7 @@
 #include "controls/TWebTabSheet.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
+#include "core/StoredChoice.h"
 #include "core/TdmModify.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
@@ -191,10 +192,12 @@ void TfmMarketing::buildLeftPanels()
     m_pnlGantt->layout()->addWidget(m_showFact);
     m_pnlGantt->layout()->addWidget(print);
     m_pnlGantt->hide();
+    // each tick stores its choice first: one that could not be stored is
+    // shown as stored again
     connect(m_showFact, &QCheckBox::toggled, this, [this](bool on) {
+        StoreTick(m_showFact, on, [&] { SaveGanttOption(QStringLiteral("ShowFactOnGantt"), on); });
         if (TfmMarketingGantt* gantt = GanttPage())
             gantt->SetShowFact(on);
-        SaveGanttOption(QStringLiteral("ShowFactOnGantt"), on);
     });
     connect(print, &QAbstractButton::clicked, this, [this] {
         if (TfmMarketingGantt* gantt = GanttPage())
@@ -220,8 +223,9 @@ void TfmMarketing::buildLeftPanels()
     connect(send, &QAbstractButton::clicked, this, [this] { SendEmail(false); });
     connect(sendAll, &QAbstractButton::clicked, this, [this] { SendEmail(true); });
     for (const auto& [box, name] : {std::pair{m_showEditWindow, "dxShowEditWindow"}, {m_useTemplate, "dxUseTemplate"}})
-        connect(box, &QCheckBox::toggled, this,
-                [this, name = QString::fromLatin1(name)](bool on) { SaveGanttOption(name, on); });
+        connect(box, &QCheckBox::toggled, this, [this, box, name = QString::fromLatin1(name)](bool on) {
+            StoreTick(box, on, [&] { SaveGanttOption(name, on); });
+        });
 
     TWebPanel* reportsPanel = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("Marketing\\Groups"));
     m_reports = new TfmSectionReportsTemplate(reportsPanel, [this] { setReportParams(); });

@@ -21,6 +21,7 @@
 #include "support/ServerWaits.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
@@ -317,7 +318,8 @@ TEST_P(SettingsMeanwhile, ASectionsTickStoresOnlyItsOwnChoice)
 // The other instance holds the settings file while it writes it: each tick
 // of a section that stores the user's choice, clicked meanwhile, waits behind
 // the wait window, which says so while the windows answer; its Cancel
-// stores nothing, and once the other instance is done the tick stores again.
+// stores nothing and leaves the tick showing what is stored, and once the
+// other instance is done the tick stores again.
 TEST_P(SettingsMeanwhile, ATickClickedWhileTheOtherInstanceWritesTheSettingsWaitsBehindTheWaitWindow)
 {
     ModalDriver driver(logIn);
@@ -346,6 +348,7 @@ TEST_P(SettingsMeanwhile, ATickClickedWhileTheOtherInstanceWritesTheSettingsWait
                 continue;
             const QString name = button + u'.' + tick->objectName();
             walked << name;
+            const bool storedState = tick->isChecked();
             OtherInstanceWritingSettings other;
             ASSERT_TRUE(other.held);
             QString shownText;
@@ -367,22 +370,88 @@ TEST_P(SettingsMeanwhile, ATickClickedWhileTheOtherInstanceWritesTheSettingsWait
                 faults << name + QStringLiteral(": the wait window said ") + shownText;
             if (const QStringList stored = changedSettings(clicked, settingsNow()); !stored.isEmpty())
                 faults << name + QStringLiteral(": stored while cancelled: ") + stored.join(u' ');
+            else if (tick && tick->isChecked() != storedState)
+                faults << name + QStringLiteral(": shows the choice that was not stored");
             other.release();
-            // once the other instance is done the tick stores again: within
-            // two clicks, whichever of them the tick shows as not stored yet
+            // once the other instance is done the tick's next click stores
+            // the choice it shows as not stored
             if (!tick)
                 continue;
             const SettingsSnapshot free = settingsNow();
-            bool storedAgain = false;
-            for (int click = 0; click < 2 && !storedAgain && tick; ++click) {
-                clickTick(tick);
-                storedAgain = !changedSettings(free, settingsNow()).isEmpty();
-            }
-            if (!storedAgain)
+            clickTick(tick);
+            if (changedSettings(free, settingsNow()).isEmpty())
                 faults << name + QStringLiteral(": not stored once free");
         }
     }
     std::cout << "ticks clicked: " << walked.join(u' ').toStdString() << std::endl;
+    EXPECT_FALSE(walked.isEmpty());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// The same for every choice box of a section that stores the user's choice
+// at once (a schedule's scale, the home page's work area): the choice made
+// while the other instance holds the settings file, its wait cancelled,
+// leaves the box showing what is stored, and once the other instance is
+// done the box stores again.
+TEST_P(SettingsMeanwhile, AChoiceMadeWhileTheOtherInstanceWritesTheSettingsShowsTheStoredOneWhenCancelled)
+{
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    driver.onOther = [](QWidget* window) { dismissWindow(window); };
+    // another item chosen with the keyboard, as a user steps through a box
+    const auto chooseAnother = [](QComboBox* box) {
+        box->setFocus();
+        QTest::keyClick(box, box->currentIndex() + 1 < box->count() ? Qt::Key_Down : Qt::Key_Up);
+    };
+
+    QStringList walked, faults;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        QList<QPointer<QComboBox>> boxes;
+        for (QComboBox* box : section ? section->findChildren<QComboBox*>() : QList<QComboBox*>())
+            if (box->isVisible() && box->isEnabled() && !box->isEditable() && box->count() > 1
+                && !enclosing<FilterBox>(box))
+                boxes << box;
+        for (const QPointer<QComboBox>& box : std::as_const(boxes)) {
+            if (!box || !box->isVisible())
+                continue;
+            const SettingsSnapshot before = settingsNow();
+            chooseAnother(box);
+            const SettingsSnapshot chosen = settingsNow();
+            if (changedSettings(before, chosen).isEmpty() || !box)
+                continue;
+            const QString name = button + u'.' + box->objectName();
+            walked << name;
+            const int storedIndex = box->currentIndex();
+            OtherInstanceWritingSettings other;
+            ASSERT_TRUE(other.held);
+            QString refusal;
+            const qint64 shownAfter = CancelTheWaitDuring([&] {
+                try {
+                    chooseAnother(box);
+                } catch (const Refusal& e) {
+                    refusal = e.message();
+                }
+            });
+            if (shownAfter < 0)
+                faults << name + QStringLiteral(": no wait window");
+            if (const QStringList stored = changedSettings(chosen, settingsNow()); !stored.isEmpty())
+                faults << name + QStringLiteral(": stored while cancelled: ") + stored.join(u' ');
+            else if (box && box->currentIndex() != storedIndex)
+                faults << name + QStringLiteral(": shows the choice that was not stored");
+            other.release();
+            if (!box)
+                continue;
+            const SettingsSnapshot free = settingsNow();
+            chooseAnother(box);
+            if (changedSettings(free, settingsNow()).isEmpty())
+                faults << name + QStringLiteral(": not stored once free");
+        }
+    }
+    std::cout << "choices made: " << walked.join(u' ').toStdString() << std::endl;
     EXPECT_FALSE(walked.isEmpty());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
