@@ -17,6 +17,7 @@
 #include "platform/util/AppPaths.h"
 #include "platform/util/Refusal.h"
 #include "support/BuildPaths.h"
+#include "support/ComboByMouse.h"
 #include "support/MenuBar.h"
 #include "support/ServerWaits.h"
 
@@ -399,10 +400,10 @@ TEST_P(SettingsMeanwhile, AChoiceMadeWhileTheOtherInstanceWritesTheSettingsShows
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     driver.onOther = [](QWidget* window) { dismissWindow(window); };
-    // another item chosen with the keyboard, as a user steps through a box
+    // the next item (the one before, from the last) chosen with the mouse
     const auto chooseAnother = [](QComboBox* box) {
-        box->setFocus();
-        QTest::keyClick(box, box->currentIndex() + 1 < box->count() ? Qt::Key_Down : Qt::Key_Up);
+        const int other = box->currentIndex() + 1 < box->count() ? box->currentIndex() + 1 : box->currentIndex() - 1;
+        chooseByMouse(box, box->itemText(other));
     };
 
     QStringList walked, faults;
