@@ -10,7 +10,9 @@ namespace vcrm {
 // (the settings file held by another program and the wait cancelled), the
 // control shows the stored value again through `showStored`, with its
 // signals held so that nothing acts on the choice a second time, and the
-// failure goes on to be told where it is caught.
+// failure goes on to be told where it is caught: in the control's handler
+// (runCommand), as an exception let out of a button's or a box's own code
+// leaves the control half updated, no longer painting its state.
 template <class Control, class Store, class ShowStored>
 void StoreShownChoice(Control* control, Store&& store, ShowStored&& showStored)
 {

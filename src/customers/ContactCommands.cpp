@@ -65,8 +65,8 @@ void TfmContact::buildMailPanel()
     // another instance of the program meanwhile; one that could not be
     // stored is shown as stored again
     for (const auto& [box, name] : {std::pair{m_showEditWindow, "dxShowEditWindow"}, {m_useTemplate, "dxUseTemplate"}})
-        connect(box, &QCheckBox::toggled, this, [box, name = QString::fromLatin1(name)](bool on) {
-            StoreTick(box, on, [&] { WriteRegistryInteger(kMailOptionsKey, name, on ? 1 : 0); });
+        connect(box, &QCheckBox::toggled, this, [this, box, name = QString::fromLatin1(name)](bool on) {
+            runCommand(this, [&] { StoreTick(box, on, [&] { WriteRegistryInteger(kMailOptionsKey, name, on ? 1 : 0); }); });
         });
 }
 

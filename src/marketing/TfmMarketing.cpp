@@ -6,6 +6,7 @@
 #include "controls/TWebPanel.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
 #include "core/StoredChoice.h"
@@ -195,9 +196,11 @@ void TfmMarketing::buildLeftPanels()
     // each tick stores its choice first: one that could not be stored is
     // shown as stored again
     connect(m_showFact, &QCheckBox::toggled, this, [this](bool on) {
-        StoreTick(m_showFact, on, [&] { SaveGanttOption(QStringLiteral("ShowFactOnGantt"), on); });
-        if (TfmMarketingGantt* gantt = GanttPage())
-            gantt->SetShowFact(on);
+        runCommand(this, [&] {
+            StoreTick(m_showFact, on, [&] { SaveGanttOption(QStringLiteral("ShowFactOnGantt"), on); });
+            if (TfmMarketingGantt* gantt = GanttPage())
+                gantt->SetShowFact(on);
+        });
     });
     connect(print, &QAbstractButton::clicked, this, [this] {
         if (TfmMarketingGantt* gantt = GanttPage())
@@ -224,7 +227,7 @@ void TfmMarketing::buildLeftPanels()
     connect(sendAll, &QAbstractButton::clicked, this, [this] { SendEmail(true); });
     for (const auto& [box, name] : {std::pair{m_showEditWindow, "dxShowEditWindow"}, {m_useTemplate, "dxUseTemplate"}})
         connect(box, &QCheckBox::toggled, this, [this, box, name = QString::fromLatin1(name)](bool on) {
-            StoreTick(box, on, [&] { SaveGanttOption(name, on); });
+            runCommand(this, [&] { StoreTick(box, on, [&] { SaveGanttOption(name, on); }); });
         });
 
     TWebPanel* reportsPanel = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("Marketing\\Groups"));

@@ -431,14 +431,18 @@ void TfmSales::buildDataPanel()
     // another instance of the program meanwhile
     // (stored first: a tick whose choice could not be stored shows it again)
     connect(m_showAllOpen, &QCheckBox::toggled, this, [this](bool on) {
-        StoreTick(m_showAllOpen, on, [&] { saveShowOption(QStringLiteral("ShowAllNonComplete"), on); });
-        RefreshSales();
+        runCommand(this, [&] {
+            StoreTick(m_showAllOpen, on, [&] { saveShowOption(QStringLiteral("ShowAllNonComplete"), on); });
+            RefreshSales();
+        });
     });
     connect(showFact, &QCheckBox::toggled, this, [this, showFact](bool on) {
-        StoreTick(showFact, on, [&] { saveShowOption(QStringLiteral("ShowFactOnGantt"), on); });
-        if (DetailsPanel())
-            if (auto* page = dynamic_cast<TfmSaleGantt*>(DetailsPanel()->Content(QStringLiteral("tsGantt"))))
-                page->SetShowFact(on);
+        runCommand(this, [&] {
+            StoreTick(showFact, on, [&] { saveShowOption(QStringLiteral("ShowFactOnGantt"), on); });
+            if (DetailsPanel())
+                if (auto* page = dynamic_cast<TfmSaleGantt*>(DetailsPanel()->Content(QStringLiteral("tsGantt"))))
+                    page->SetShowFact(on);
+        });
     });
     connect(print, &QAbstractButton::clicked, this, [this] {
         if (DetailsPanel())

@@ -523,15 +523,19 @@ void TfmTask::buildDataPanel()
     // stored is shown as stored again
     for (const auto& [box, name] : {std::pair{m_showOverdue, "ShowAllNonComplete"}, {m_showFuture, "ShowAllFutureTask"}})
         connect(box, &QCheckBox::toggled, this, [this, box, name = QString::fromLatin1(name)](bool on) {
-            StoreTick(box, on, [&] { saveTaskOption(name, on ? 1 : 0); });
-            RefreshTaskList();
+            runCommand(this, [&] {
+                StoreTick(box, on, [&] { saveTaskOption(name, on ? 1 : 0); });
+                RefreshTaskList();
+            });
         });
     connect(m_scale, &QComboBox::currentIndexChanged, this, [this](int index) {
-        StoreShownChoice(
-            m_scale, [&] { saveTaskOption(QStringLiteral("Scale"), index); },
-            [this] { m_scale->setCurrentIndex(m_shownScale); });
-        m_shownScale = index;
-        SetTimeViewScale(*m_timeView, index);
+        runCommand(this, [&] {
+            StoreShownChoice(
+                m_scale, [&] { saveTaskOption(QStringLiteral("Scale"), index); },
+                [this] { m_scale->setCurrentIndex(m_shownScale); });
+            m_shownScale = index;
+            SetTimeViewScale(*m_timeView, index);
+        });
     });
 }
 

@@ -353,16 +353,11 @@ TEST_P(SettingsMeanwhile, ATickClickedWhileTheOtherInstanceWritesTheSettingsWait
             OtherInstanceWritingSettings other;
             ASSERT_TRUE(other.held);
             QString shownText;
-            QString refusal; // said in a plain box by the program's last-resort handler
+            const qsizetype told = driver.messages.size();
             const qint64 shownAfter = CancelTheWaitDuring(
-                [&] {
-                    try {
-                        clickTick(tick);
-                    } catch (const Refusal& e) {
-                        refusal = e.message();
-                    }
-                },
+                [&] { clickTick(tick); },
                 [&](QDialog* wait) { shownText = wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text(); });
+            const QString refusal = driver.messages.mid(told).join(u'|'); // said in a plain box
             if (!refusal.contains(QDir::toNativeSeparators(Registry::defaultFileName())))
                 faults << name + QStringLiteral(": the cancelled write was not told: ") + refusal;
             if (shownAfter < 0)
@@ -429,16 +424,12 @@ TEST_P(SettingsMeanwhile, AChoiceMadeWhileTheOtherInstanceWritesTheSettingsShows
             const int storedIndex = box->currentIndex();
             OtherInstanceWritingSettings other;
             ASSERT_TRUE(other.held);
-            QString refusal;
-            const qint64 shownAfter = CancelTheWaitDuring([&] {
-                try {
-                    chooseAnother(box);
-                } catch (const Refusal& e) {
-                    refusal = e.message();
-                }
-            });
+            const qsizetype told = driver.messages.size();
+            const qint64 shownAfter = CancelTheWaitDuring([&] { chooseAnother(box); });
             if (shownAfter < 0)
                 faults << name + QStringLiteral(": no wait window");
+            else if (!driver.messages.mid(told).join(u'|').contains(QDir::toNativeSeparators(Registry::defaultFileName())))
+                faults << name + QStringLiteral(": the cancelled write was not told");
             if (const QStringList stored = changedSettings(chosen, settingsNow()); !stored.isEmpty())
                 faults << name + QStringLiteral(": stored while cancelled: ") + stored.join(u' ');
             else if (box && box->currentIndex() != storedIndex)
