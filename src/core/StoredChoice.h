@@ -25,11 +25,16 @@ void StoreShownChoice(Control* control, Store&& store, ShowStored&& showStored)
     }
 }
 
-// A tick clicked to `on`: what it stored before is the other state.
+// A tick clicked to `on`: what it stored before is the other state. The
+// button refreshes itself only once its click is through, after the box
+// telling the refusal is closed: it is painted at once.
 template <class Store>
 void StoreTick(QAbstractButton* tick, bool on, Store&& store)
 {
-    StoreShownChoice(tick, std::forward<Store>(store), [tick, on] { tick->setChecked(!on); });
+    StoreShownChoice(tick, std::forward<Store>(store), [tick, on] {
+        tick->setChecked(!on);
+        tick->update();
+    });
 }
 
 } // namespace vcrm
