@@ -48,7 +48,9 @@ void RestoreBarLayout(QMainWindow& window, const QString& key, StoredValues& sto
 
 void SaveBarLayout(const QMainWindow& window, const QString& key, StoredValues& stored)
 {
-    inBarKey(key, [&](Registry& registry) { stored.write(registry, kStateValue, window.saveState()); });
+    stored.writing([&] {
+        inBarKey(key, [&](Registry& registry) { stored.write(registry, kStateValue, window.saveState()); });
+    });
 }
 
 void ChangeBarsUntouched(QMainWindow& window, const QString& key, StoredValues& stored,

@@ -351,7 +351,8 @@ StoredValues& registryIntegers()
 
 void WriteRegistryInteger(const QString& SubKey, const QString& Name, int Value)
 {
-    withRegistryKey(SubKey, [&](Registry& r) { registryIntegers().write(r, Name, Value); });
+    registryIntegers().writing(
+        [&] { withRegistryKey(SubKey, [&](Registry& r) { registryIntegers().write(r, Name, Value); }); });
 }
 
 int ReadRegistryInteger(const QString& SubKey, const QString& Name, int Default)

@@ -335,10 +335,12 @@ void TStorage::writeWebPanelState(const QString& registryPath, bool opened, std:
     Registry registry;
     if (!registry.openKey(registryPath, true))
         throw Error(TranslateText(QStringLiteral("The registry key %1 cannot be created")).arg(registryPath));
-    panelStates().write(registry, kOpened, opened);
-    if (openHeight)
-        panelStates().write(registry, kOpenHeight, *openHeight);
-    registry.closeKey();
+    panelStates().writing([&] {
+        panelStates().write(registry, kOpened, opened);
+        if (openHeight)
+            panelStates().write(registry, kOpenHeight, *openHeight);
+        registry.closeKey();
+    });
 }
 
 void TStorage::installWebPanelStateStore()

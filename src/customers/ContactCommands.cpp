@@ -10,6 +10,7 @@
 #include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
 #include "core/ServiceRoutines.h"
+#include "core/StoredChoice.h"
 #include "core/TdmMain.h"
 #include "core/registry/NewRecordRegistry.h"
 #include "core/services/IEmailService.h"
@@ -61,10 +62,11 @@ void TfmContact::buildMailPanel()
     connect(send, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { lblSendEmailClick(); }); });
     connect(sendAll, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { lblSendToAllGroupClick(); }); });
     // each choice stores only itself: the other may have been changed by
-    // another instance of the program meanwhile
+    // another instance of the program meanwhile; one that could not be
+    // stored is shown as stored again
     for (const auto& [box, name] : {std::pair{m_showEditWindow, "dxShowEditWindow"}, {m_useTemplate, "dxUseTemplate"}})
-        connect(box, &QCheckBox::toggled, this, [name = QString::fromLatin1(name)](bool on) {
-            WriteRegistryInteger(kMailOptionsKey, name, on ? 1 : 0);
+        connect(box, &QCheckBox::toggled, this, [this, box, name = QString::fromLatin1(name)](bool on) {
+            runCommand(this, [&] { StoreTick(box, on, [&] { WriteRegistryInteger(kMailOptionsKey, name, on ? 1 : 0); }); });
         });
 }
 

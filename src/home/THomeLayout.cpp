@@ -392,13 +392,15 @@ void THomeLayout::Store() const
         if (std::accumulate(sizes.cbegin(), sizes.cend(), 0) > 0 && (dragged || !r.valueExists(name)))
             m_stored.write(r, name, toText(sizes));
     };
-    for (int g = 0; g < kGroupCount; ++g) {
-        const QString name = groupValueName(g);
-        m_stored.write(r, name, GroupItems(Group(g)).join(u','));
-        writeSizes(name + kSizes, m_groups[size_t(g)].items->sizes(), m_dragged[size_t(g)]);
-    }
-    writeSizes(kColumns, m_columns->sizes(), m_dragged[kGroupCount]);
-    r.closeKey();
+    m_stored.writing([&] {
+        for (int g = 0; g < kGroupCount; ++g) {
+            const QString name = groupValueName(g);
+            m_stored.write(r, name, GroupItems(Group(g)).join(u','));
+            writeSizes(name + kSizes, m_groups[size_t(g)].items->sizes(), m_dragged[size_t(g)]);
+        }
+        writeSizes(kColumns, m_columns->sizes(), m_dragged[kGroupCount]);
+        r.closeKey();
+    });
 }
 
 } // namespace vcrm

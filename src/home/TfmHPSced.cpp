@@ -6,6 +6,7 @@
 #include "core/CommandGuard.h"
 #include "core/SectionOpeners.h"
 #include "core/ServiceRoutines.h"
+#include "core/StoredChoice.h"
 #include "core/TimeViewRoutines.h"
 #include "core/services/IMainWindow.h"
 #include "home/HomePageQueries.h"
@@ -90,6 +91,7 @@ TfmHPSced::TfmHPSced(QWidget* Owner)
 
     const int scale = ReadRegistryInteger(kScaleKey, kScaleValue, kDefaultScale);
     m_cbScale->setCurrentIndex(scale >= 0 && scale < m_cbScale->count() ? scale : kDefaultScale);
+    m_shownScale = m_cbScale->currentIndex();
     SetTimeViewScale(v, m_cbScale->currentIndex());
     connect(m_cbScale, &QComboBox::currentIndexChanged, this, [this](int index) {
         runCommand(this, [&] { scaleChanged(index); });
@@ -102,7 +104,11 @@ void TfmHPSced::scaleChanged(int index)
 {
     if (index < 0)
         return;
-    WriteRegistryInteger(kScaleKey, kScaleValue, index);
+    // a scale that could not be stored is shown as stored again
+    StoreShownChoice(
+        m_cbScale, [&] { WriteRegistryInteger(kScaleKey, kScaleValue, index); },
+        [this] { m_cbScale->setCurrentIndex(m_shownScale); });
+    m_shownScale = index;
     SetTimeViewScale(*m_twTask, index);
 }
 

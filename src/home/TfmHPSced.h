@@ -33,6 +33,7 @@ private:
     SqlQuery* m_qrSced;     // child
     TRBTimeView* m_twTask;  // child of wpMain
     QComboBox* m_cbScale;   // child of wpMain
+    int m_shownScale = 0;   // the scale the schedule shows, as last stored
 };
 
 } // namespace vcrm

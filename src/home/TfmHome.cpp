@@ -5,6 +5,7 @@
 #include "controls/TWebStyleLabel.h"
 #include "core/CommandGuard.h"
 #include "core/ServiceRoutines.h"
+#include "core/StoredChoice.h"
 #include "core/TStorage.h"
 #include "framework/home/TfmHPTemplate.h"
 #include "framework/templates/SectionTemplateTools.h"
@@ -189,11 +190,20 @@ void TfmHome::ApplyWorkAreaHeight()
 
 void TfmHome::workAreaChoiceChanged(QComboBox* Choice, const QString& Value)
 {
-    if (Choice == m_cbWidth)
-        ApplyWorkAreaWidth();
-    else
-        ApplyWorkAreaHeight();
-    WriteRegistryInteger(kFrameKey, Value, Choice->currentIndex());
+    const auto apply = [this, Choice] {
+        if (Choice == m_cbWidth)
+            ApplyWorkAreaWidth();
+        else
+            ApplyWorkAreaHeight();
+    };
+    // a choice that could not be stored is shown, and applied, as stored
+    StoreShownChoice(
+        Choice, [&] { WriteRegistryInteger(kFrameKey, Value, Choice->currentIndex()); },
+        [&] {
+            Choice->setCurrentIndex(storedChoice(Value));
+            apply();
+        });
+    apply();
 }
 
 bool TfmHome::eventFilter(QObject* Watched, QEvent* Event)

@@ -6,8 +6,10 @@
 #include "controls/TWebPanel.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
+#include "core/StoredChoice.h"
 #include "core/TdmModify.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
@@ -191,10 +193,14 @@ void TfmMarketing::buildLeftPanels()
     m_pnlGantt->layout()->addWidget(m_showFact);
     m_pnlGantt->layout()->addWidget(print);
     m_pnlGantt->hide();
+    // each tick stores its choice first: one that could not be stored is
+    // shown as stored again
     connect(m_showFact, &QCheckBox::toggled, this, [this](bool on) {
-        if (TfmMarketingGantt* gantt = GanttPage())
-            gantt->SetShowFact(on);
-        SaveGanttOption(QStringLiteral("ShowFactOnGantt"), on);
+        runCommand(this, [&] {
+            StoreTick(m_showFact, on, [&] { SaveGanttOption(QStringLiteral("ShowFactOnGantt"), on); });
+            if (TfmMarketingGantt* gantt = GanttPage())
+                gantt->SetShowFact(on);
+        });
     });
     connect(print, &QAbstractButton::clicked, this, [this] {
         if (TfmMarketingGantt* gantt = GanttPage())
@@ -220,8 +226,9 @@ void TfmMarketing::buildLeftPanels()
     connect(send, &QAbstractButton::clicked, this, [this] { SendEmail(false); });
     connect(sendAll, &QAbstractButton::clicked, this, [this] { SendEmail(true); });
     for (const auto& [box, name] : {std::pair{m_showEditWindow, "dxShowEditWindow"}, {m_useTemplate, "dxUseTemplate"}})
-        connect(box, &QCheckBox::toggled, this,
-                [this, name = QString::fromLatin1(name)](bool on) { SaveGanttOption(name, on); });
+        connect(box, &QCheckBox::toggled, this, [this, box, name = QString::fromLatin1(name)](bool on) {
+            runCommand(this, [&] { StoreTick(box, on, [&] { SaveGanttOption(name, on); }); });
+        });
 
     TWebPanel* reportsPanel = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("Marketing\\Groups"));
     m_reports = new TfmSectionReportsTemplate(reportsPanel, [this] { setReportParams(); });

@@ -13,6 +13,7 @@
 #include "core/SectionOpeners.h"
 #include "core/Sections.h"
 #include "core/ServiceRoutines.h"
+#include "core/StoredChoice.h"
 #include "core/TEventsDispatcher.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
@@ -428,15 +429,20 @@ void TfmSales::buildDataPanel()
     connect(m_to, &QDateEdit::dateChanged, this, [this] { datesChanged(m_to); });
     // each choice stores only itself: the other may have been changed by
     // another instance of the program meanwhile
+    // (stored first: a tick whose choice could not be stored shows it again)
     connect(m_showAllOpen, &QCheckBox::toggled, this, [this](bool on) {
-        RefreshSales();
-        saveShowOption(QStringLiteral("ShowAllNonComplete"), on);
+        runCommand(this, [&] {
+            StoreTick(m_showAllOpen, on, [&] { saveShowOption(QStringLiteral("ShowAllNonComplete"), on); });
+            RefreshSales();
+        });
     });
-    connect(showFact, &QCheckBox::toggled, this, [this](bool on) {
-        if (DetailsPanel())
-            if (auto* page = dynamic_cast<TfmSaleGantt*>(DetailsPanel()->Content(QStringLiteral("tsGantt"))))
-                page->SetShowFact(on);
-        saveShowOption(QStringLiteral("ShowFactOnGantt"), on);
+    connect(showFact, &QCheckBox::toggled, this, [this, showFact](bool on) {
+        runCommand(this, [&] {
+            StoreTick(showFact, on, [&] { saveShowOption(QStringLiteral("ShowFactOnGantt"), on); });
+            if (DetailsPanel())
+                if (auto* page = dynamic_cast<TfmSaleGantt*>(DetailsPanel()->Content(QStringLiteral("tsGantt"))))
+                    page->SetShowFact(on);
+        });
     });
     connect(print, &QAbstractButton::clicked, this, [this] {
         if (DetailsPanel())

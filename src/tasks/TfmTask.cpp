@@ -16,6 +16,7 @@
 #include "core/SectionOpeners.h"
 #include "core/Sections.h"
 #include "core/ServiceRoutines.h"
+#include "core/StoredChoice.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
@@ -518,15 +519,23 @@ void TfmTask::buildDataPanel()
     connect(m_from, &QDateEdit::dateChanged, this, [this] { datesChanged(m_from); });
     connect(m_to, &QDateEdit::dateChanged, this, [this] { datesChanged(m_to); });
     // each choice stores only itself: the others may have been changed by
-    // another instance of the program meanwhile
+    // another instance of the program meanwhile; a choice that could not be
+    // stored is shown as stored again
     for (const auto& [box, name] : {std::pair{m_showOverdue, "ShowAllNonComplete"}, {m_showFuture, "ShowAllFutureTask"}})
-        connect(box, &QCheckBox::toggled, this, [this, name = QString::fromLatin1(name)](bool on) {
-            saveTaskOption(name, on ? 1 : 0);
-            RefreshTaskList();
+        connect(box, &QCheckBox::toggled, this, [this, box, name = QString::fromLatin1(name)](bool on) {
+            runCommand(this, [&] {
+                StoreTick(box, on, [&] { saveTaskOption(name, on ? 1 : 0); });
+                RefreshTaskList();
+            });
         });
     connect(m_scale, &QComboBox::currentIndexChanged, this, [this](int index) {
-        SetTimeViewScale(*m_timeView, index);
-        saveTaskOption(QStringLiteral("Scale"), index);
+        runCommand(this, [&] {
+            StoreShownChoice(
+                m_scale, [&] { saveTaskOption(QStringLiteral("Scale"), index); },
+                [this] { m_scale->setCurrentIndex(m_shownScale); });
+            m_shownScale = index;
+            SetTimeViewScale(*m_timeView, index);
+        });
     });
 }
 

@@ -133,6 +133,7 @@ private:
     QCheckBox* m_showOverdue = nullptr;
     QCheckBox* m_showFuture = nullptr;
     QComboBox* m_scale = nullptr;
+    int m_shownScale = 5; // the scale the schedule shows, as last stored
     QComboBox* m_contact = nullptr;
     QLabel* m_contactLabel = nullptr;
     QCheckBox* m_allUsers = nullptr;

@@ -17,10 +17,12 @@
 #include "platform/util/AppPaths.h"
 #include "platform/util/Refusal.h"
 #include "support/BuildPaths.h"
+#include "support/ComboByMouse.h"
 #include "support/MenuBar.h"
 #include "support/ServerWaits.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
@@ -317,7 +319,8 @@ TEST_P(SettingsMeanwhile, ASectionsTickStoresOnlyItsOwnChoice)
 // The other instance holds the settings file while it writes it: each tick
 // of a section that stores the user's choice, clicked meanwhile, waits behind
 // the wait window, which says so while the windows answer; its Cancel
-// stores nothing, and once the other instance is done the tick stores again.
+// stores nothing and leaves the tick showing what is stored, and once the
+// other instance is done the tick stores again.
 TEST_P(SettingsMeanwhile, ATickClickedWhileTheOtherInstanceWritesTheSettingsWaitsBehindTheWaitWindow)
 {
     ModalDriver driver(logIn);
@@ -346,19 +349,15 @@ TEST_P(SettingsMeanwhile, ATickClickedWhileTheOtherInstanceWritesTheSettingsWait
                 continue;
             const QString name = button + u'.' + tick->objectName();
             walked << name;
+            const bool storedState = tick->isChecked();
             OtherInstanceWritingSettings other;
             ASSERT_TRUE(other.held);
             QString shownText;
-            QString refusal; // said in a plain box by the program's last-resort handler
+            const qsizetype told = driver.messages.size();
             const qint64 shownAfter = CancelTheWaitDuring(
-                [&] {
-                    try {
-                        clickTick(tick);
-                    } catch (const Refusal& e) {
-                        refusal = e.message();
-                    }
-                },
+                [&] { clickTick(tick); },
                 [&](QDialog* wait) { shownText = wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text(); });
+            const QString refusal = driver.messages.mid(told).join(u'|'); // said in a plain box
             if (!refusal.contains(QDir::toNativeSeparators(Registry::defaultFileName())))
                 faults << name + QStringLiteral(": the cancelled write was not told: ") + refusal;
             if (shownAfter < 0)
@@ -367,22 +366,84 @@ TEST_P(SettingsMeanwhile, ATickClickedWhileTheOtherInstanceWritesTheSettingsWait
                 faults << name + QStringLiteral(": the wait window said ") + shownText;
             if (const QStringList stored = changedSettings(clicked, settingsNow()); !stored.isEmpty())
                 faults << name + QStringLiteral(": stored while cancelled: ") + stored.join(u' ');
+            else if (tick && tick->isChecked() != storedState)
+                faults << name + QStringLiteral(": shows the choice that was not stored");
             other.release();
-            // once the other instance is done the tick stores again: within
-            // two clicks, whichever of them the tick shows as not stored yet
+            // once the other instance is done the tick's next click stores
+            // the choice it shows as not stored
             if (!tick)
                 continue;
             const SettingsSnapshot free = settingsNow();
-            bool storedAgain = false;
-            for (int click = 0; click < 2 && !storedAgain && tick; ++click) {
-                clickTick(tick);
-                storedAgain = !changedSettings(free, settingsNow()).isEmpty();
-            }
-            if (!storedAgain)
+            clickTick(tick);
+            if (changedSettings(free, settingsNow()).isEmpty())
                 faults << name + QStringLiteral(": not stored once free");
         }
     }
     std::cout << "ticks clicked: " << walked.join(u' ').toStdString() << std::endl;
+    EXPECT_FALSE(walked.isEmpty());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// The same for every choice box of a section that stores the user's choice
+// at once (a schedule's scale, the home page's work area): the choice made
+// while the other instance holds the settings file, its wait cancelled,
+// leaves the box showing what is stored, and once the other instance is
+// done the box stores again.
+TEST_P(SettingsMeanwhile, AChoiceMadeWhileTheOtherInstanceWritesTheSettingsShowsTheStoredOneWhenCancelled)
+{
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    driver.onOther = [](QWidget* window) { dismissWindow(window); };
+    // the next item (the one before, from the last) chosen with the mouse
+    const auto chooseAnother = [](QComboBox* box) {
+        const int other = box->currentIndex() + 1 < box->count() ? box->currentIndex() + 1 : box->currentIndex() - 1;
+        chooseByMouse(box, box->itemText(other));
+    };
+
+    QStringList walked, faults;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        QList<QPointer<QComboBox>> boxes;
+        for (QComboBox* box : section ? section->findChildren<QComboBox*>() : QList<QComboBox*>())
+            if (box->isVisible() && box->isEnabled() && !box->isEditable() && box->count() > 1
+                && !enclosing<FilterBox>(box))
+                boxes << box;
+        for (const QPointer<QComboBox>& box : std::as_const(boxes)) {
+            if (!box || !box->isVisible())
+                continue;
+            const SettingsSnapshot before = settingsNow();
+            chooseAnother(box);
+            const SettingsSnapshot chosen = settingsNow();
+            if (changedSettings(before, chosen).isEmpty() || !box)
+                continue;
+            const QString name = button + u'.' + box->objectName();
+            walked << name;
+            const int storedIndex = box->currentIndex();
+            OtherInstanceWritingSettings other;
+            ASSERT_TRUE(other.held);
+            const qsizetype told = driver.messages.size();
+            const qint64 shownAfter = CancelTheWaitDuring([&] { chooseAnother(box); });
+            if (shownAfter < 0)
+                faults << name + QStringLiteral(": no wait window");
+            else if (!driver.messages.mid(told).join(u'|').contains(QDir::toNativeSeparators(Registry::defaultFileName())))
+                faults << name + QStringLiteral(": the cancelled write was not told");
+            if (const QStringList stored = changedSettings(chosen, settingsNow()); !stored.isEmpty())
+                faults << name + QStringLiteral(": stored while cancelled: ") + stored.join(u' ');
+            else if (box && box->currentIndex() != storedIndex)
+                faults << name + QStringLiteral(": shows the choice that was not stored");
+            other.release();
+            if (!box)
+                continue;
+            const SettingsSnapshot free = settingsNow();
+            chooseAnother(box);
+            if (changedSettings(free, settingsNow()).isEmpty())
+                faults << name + QStringLiteral(": not stored once free");
+        }
+    }
+    std::cout << "choices made: " << walked.join(u' ').toStdString() << std::endl;
     EXPECT_FALSE(walked.isEmpty());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }

@@ -627,8 +627,10 @@ void StoreGridLayout(const DataGrid& Grid, const QString& Key)
     Grid.storeLayout(registry, layoutKey(Key));
     registry.openKey(layoutKey(Key), true);
     // a list shown simple for its size keeps the mode the user chose
-    simpleModes().write(registry, kSimpleModeValue, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
-    registry.closeKey();
+    simpleModes().writing([&] {
+        simpleModes().write(registry, kSimpleModeValue, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
+        registry.closeKey();
+    });
 }
 
 void RestoreGridLayout(DataGrid& Grid, const QString& Key)

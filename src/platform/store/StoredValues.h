@@ -39,6 +39,22 @@ public:
 
     void clear() { m_values.clear(); }
 
+    // Runs `writes`, which write through this holder into a store that
+    // takes them only when it is flushed (a registry key closed): should the
+    // flush fail or be refused, the values are known again as they were
+    // before, so that the next write of the value refused writes it.
+    template <class Writes>
+    void writing(Writes&& writes)
+    {
+        const QHash<QString, QVariant> before = m_values;
+        try {
+            writes();
+        } catch (...) {
+            m_values = before;
+            throw;
+        }
+    }
+
 private:
     bool changed(const QString& id, const QVariant& value) const;
 
