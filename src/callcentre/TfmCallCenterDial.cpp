@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace vcrm {
@@ -572,10 +573,13 @@ namespace {
 
 // The numbers of the stored history, most recent first: read in the order
 // of the numbers the names carry (Phone_2 before Phone_10), other names
-// after them as they come; each trimmed, blank ones left out. The key is
-// open.
-QStringList storedPhoneHistory(const Registry& r)
+// after them as they come; each trimmed, blank ones left out. Nullopt when
+// its key cannot be opened.
+std::optional<QStringList> storedPhoneHistory(Registry& r)
 {
+    RegistryKeyScope key(r, TfmCallCenterDial::PhoneHistoryKey(), true);
+    if (!key.open())
+        return std::nullopt;
     QStringList names = r.getValueNames();
     static const QRegularExpression numbered(QStringLiteral("^Phone_(\\d+)$"));
     const auto rank = [](const QString& name) {
@@ -589,6 +593,7 @@ QStringList storedPhoneHistory(const Registry& r)
         if (!value.isEmpty())
             numbers << value;
     }
+    key.close();
     return numbers;
 }
 
@@ -597,15 +602,13 @@ QStringList storedPhoneHistory(const Registry& r)
 void TfmCallCenterDial::LoadPhoneHistory()
 {
     try {
-        Registry& r = SharedRegistry();
-        if (!r.openKey(PhoneHistoryKey(), true))
+        const std::optional<QStringList> numbers = storedPhoneHistory(SharedRegistry());
+        if (!numbers)
             return;
-        const QStringList numbers = storedPhoneHistory(r);
-        r.closeKey();
         m_updating = true;
         const auto done = qScopeGuard([this] { m_updating = false; });
         const QString text = edPhoneNumber->currentText();
-        edPhoneNumber->addItems(numbers);
+        edPhoneNumber->addItems(*numbers);
         edPhoneNumber->setCurrentIndex(-1);
         edPhoneNumber->setEditText(text);
     } catch (...) {
@@ -625,19 +628,18 @@ void TfmCallCenterDial::SavePhoneHistory()
         if (text.isEmpty())
             return;
         Registry& r = SharedRegistry();
-        if (!r.openKey(PhoneHistoryKey(), true))
+        const std::optional<QStringList> stored = storedPhoneHistory(r);
+        if (!stored)
             return;
-        const QStringList stored = storedPhoneHistory(r);
-        r.closeKey();
         QStringList numbers{text};
-        for (const QString& number : stored)
+        for (const QString& number : *stored)
             if (number.compare(text, Qt::CaseInsensitive) != 0)
                 numbers << number;
         edPhoneNumber->clear();
         edPhoneNumber->addItems(numbers);
         edPhoneNumber->setCurrentIndex(-1);
         edPhoneNumber->setEditText(text);
-        if (numbers == stored)
+        if (numbers == *stored)
             return;
         // the key replaced in one write of the file
         RegistryWriteHold hold(r);
