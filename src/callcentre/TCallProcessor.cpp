@@ -288,20 +288,21 @@ bool TCallProcessor::SaveSettings()
     // Only the settings changed here since they were read or written (and
     // those not stored yet): the same user's other instance of the program
     // may have stored the others meanwhile.
-    const StoredValues before = m_stored;
     try {
-        IniFile ini(GetSettingsFileName(), IniFile::Mode::InMemory);
-        ini.checkReadable();
-        const QString section = kSection;
-        // without an open line the line chosen before stays: -1 would lose it
-        if (const int device = GetDeviceID(); device >= 0)
-            m_stored.write(ini, section, QStringLiteral("TapiDevice"), device);
-        for (const auto& [name, value] : settingValues())
-            m_stored.write(ini, section, name, value);
-        ini.updateFile();
+        // a file left as it was leaves the values still to be written
+        m_stored.writing([&] {
+            IniFile ini(GetSettingsFileName(), IniFile::Mode::InMemory);
+            ini.checkReadable();
+            const QString section = kSection;
+            // without an open line the line chosen before stays: -1 would lose it
+            if (const int device = GetDeviceID(); device >= 0)
+                m_stored.write(ini, section, QStringLiteral("TapiDevice"), device);
+            for (const auto& [name, value] : settingValues())
+                m_stored.write(ini, section, name, value);
+            ini.updateFile();
+        });
         return true;
     } catch (const std::exception&) {
-        m_stored = before; // the file stayed as it was
         return false;
     }
 }

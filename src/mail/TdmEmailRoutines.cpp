@@ -135,16 +135,17 @@ bool TdmEmail::SaveOptions()
     // only the options changed here since they were read (or not stored
     // yet): another instance of the program may have stored the others
     Registry& r = SharedRegistry();
-    const StoredValues before = m_storedOptions;
     bool ok = true;
     try {
         if (!r.openKey(OptionsKey(), true))
             return false;
-        for (const auto& [name, value] : optionValues())
-            m_storedOptions.write(r, name, value);
-        r.flush();
+        // changes that did not reach the file are still to be written
+        m_storedOptions.writing([&] {
+            for (const auto& [name, value] : optionValues())
+                m_storedOptions.write(r, name, value);
+            r.flush();
+        });
     } catch (const std::exception&) {
-        m_storedOptions = before; // the changes did not reach the file
         ok = false;
     }
     r.closeKey();

@@ -686,27 +686,27 @@ void TfrmOptions::SaveSettings()
     Registry& r = SharedRegistry();
     // a write that fails leaves the store as it was: its values are then
     // still to be written
-    auto failed = qScopeGuard([this, before = m_stored] { m_stored = before; });
-    for (const TOptionsPageEntry& entry : OptionsPages())
-        if (entry.save)
-            entry.save(r);
-    for (const char* area : {"HomePage", "Global", "Task", "Checker"}) {
-        RegistryKeyScope k(r, optionsKey(QLatin1String(area)), true);
-        for (const auto& [name, value] : shownValues(QLatin1String(area)))
-            m_stored.write(r, name, value);
-        k.close();
-    }
-    r.flush();
+    m_stored.writing([&] {
+        for (const TOptionsPageEntry& entry : OptionsPages())
+            if (entry.save)
+                entry.save(r);
+        for (const char* area : {"HomePage", "Global", "Task", "Checker"}) {
+            RegistryKeyScope k(r, optionsKey(QLatin1String(area)), true);
+            for (const auto& [name, value] : shownValues(QLatin1String(area)))
+                m_stored.write(r, name, value);
+            k.close();
+        }
+        r.flush();
 
-    IniFile ini(outlookIniFile());
-    // only folders of a listed tree are kept: one that is gone from the
-    // account is dropped; without a listed tree the kept choice stays
-    keepTickedFolders();
-    if (!dxEnableOutlook->isChecked() && twFolders->topLevelItemCount() == 0)
-        m_selectedFolders.clear();
-    for (const auto& [name, value] : shownIniValues())
-        m_stored.write(ini, QString::fromLatin1(kIniSection), name, value);
-    failed.dismiss();
+        IniFile ini(outlookIniFile());
+        // only folders of a listed tree are kept: one that is gone from the
+        // account is dropped; without a listed tree the kept choice stays
+        keepTickedFolders();
+        if (!dxEnableOutlook->isChecked() && twFolders->topLevelItemCount() == 0)
+            m_selectedFolders.clear();
+        for (const auto& [name, value] : shownIniValues())
+            m_stored.write(ini, QString::fromLatin1(kIniSection), name, value);
+    });
 }
 
 QString TfrmOptions::accountKey() const
