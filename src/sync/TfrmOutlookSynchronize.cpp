@@ -416,7 +416,18 @@ void TfrmOutlookSynchronize::btnOKClick()
         // said in the box: the status bar does not keep it past this run
         return;
     }
-    waitForNextMinute();
+    if (!waitForNextMinute()) {
+        // all was brought across, but the minute of the run is not over:
+        // its time is not kept, so that the next run reads this minute's
+        // changes again instead of missing those made after this one
+        SyncCounters done = run.counters();
+        done.cancelled = true;
+        const QString said = TranslateText(QStringLiteral("msgSyncFinalWaitCancelled"));
+        lblStatus->setText(said);
+        statusText(said);
+        ShowMessageDlg(said + u'\n' + SyncRun::summary(done), mtWarning, msgButtons({mbOK}), 0);
+        return;
+    }
     // the next run starts from before this one read either side: what
     // changed meanwhile, also during the wait, is not left behind
     IniFile ini(settingsFile());
@@ -428,7 +439,17 @@ void TfrmOutlookSynchronize::btnOKClick()
     accept();
 }
 
-void TfrmOutlookSynchronize::waitForNextMinute()
+void TfrmOutlookSynchronize::reject()
+{
+    if (m_finalWait) {
+        m_finalWaitCancelled = true;
+        m_finalWait->quit();
+        return;
+    }
+    QDialog::reject();
+}
+
+bool TfrmOutlookSynchronize::waitForNextMinute()
 {
     const int minute = QTime::currentTime().minute();
     QEventLoop loop;
@@ -446,8 +467,18 @@ void TfrmOutlookSynchronize::waitForNextMinute()
     connect(&tick, &QTimer::timeout, &loop, update);
     tick.start(250);
     update();
-    if (QTime::currentTime().minute() == minute)
-        loop.exec();
+    if (QTime::currentTime().minute() != minute)
+        return true;
+    // the wait is the user's to end: Cancel (or Escape) stops it
+    m_finalWaitCancelled = false;
+    m_finalWait = &loop;
+    btnCancel->setEnabled(true);
+    const auto ended = qScopeGuard([this] {
+        m_finalWait = nullptr;
+        btnCancel->setEnabled(false);
+    });
+    loop.exec();
+    return !m_finalWaitCancelled;
 }
 
 } // namespace vcrm

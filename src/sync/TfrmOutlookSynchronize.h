@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QEventLoop;
+
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -51,6 +53,10 @@ public:
 
     QDateTime since() const;
 
+    // Cancel, Escape and closing the window: during the closing wait for the
+    // next minute they end that wait instead, and the window stays.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -58,8 +64,9 @@ private:
     void btnStartClick();
     void btnOKClick();
     // Lets the minute of the run end; the window keeps painting meanwhile.
-    // What changes during the wait is the next run's to bring across.
-    void waitForNextMinute();
+    // What changes during the wait is the next run's to bring across. False
+    // when the user cancelled the wait.
+    bool waitForNextMinute();
 
     QDateEdit* edtDate;
     QTimeEdit* edtTime;
@@ -70,6 +77,9 @@ private:
     QPushButton* btnStart;
     QPushButton* btnOK;
     QPushButton* btnCancel;
+    // The closing wait while it runs: Cancel ends it.
+    QEventLoop* m_finalWait = nullptr;
+    bool m_finalWaitCancelled = false;
 };
 
 } // namespace vcrm

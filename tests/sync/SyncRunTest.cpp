@@ -1093,6 +1093,82 @@ TEST_F(SyncRunTest, ChangesMadeDuringTheFinalWaitAreBroughtAcrossByTheNextRun)
         << SyncRun::summary(third).toStdString();
 }
 
+// The dialog's closing wait for the next minute is the user's to end: its
+// Cancel, clicked with the mouse, stops it there. The dialog stays and says
+// what was brought across, and the time of the run is not kept, so that the
+// next run starts from the same time as this one.
+TEST_F(SyncRunTest, CancelEndsTheClosingWaitAndTheNextRunStartsFromTheSameTime)
+{
+    TempAppDir app;
+    FakeKeyring keyring;
+    keyring.entries.insert(QStringLiteral("calendar-account:%1@%2").arg(RadicaleServer::kUser, m_server.url().host()),
+                           RadicaleServer::kPassword);
+    SetLoginKeyring(&keyring);
+    const auto restore = qScopeGuard([] { SetLoginKeyring(nullptr); });
+    ASSERT_EQ(m_server.put("/anna/todo/c.ics", ics("VTODO", "c", "Cancelled wait task", {}, QDateTime::currentDateTime()),
+                           "text/calendar"),
+              201);
+    QString lastRun;
+    {
+        IniFile ini(TfrmOutlookSynchronize::settingsFile());
+        writeAccount(ini, "/anna/todo/");
+        for (const char* off : {"dxContactsOT", "dxappOT", "dxappTO", "dxTaskTO"})
+            ini.writeBool("Main", off, false);
+        const char* states[] = {"edtNotStarted", "edtInProgress", "edtComplete", "edtWaiting", "edtDeffered"};
+        for (int i = 0; i < 5; ++i)
+            ini.writeInteger("Main", states[i], i + 1);
+        ini.writeInteger("Main", "dxTaskType", 1);
+        ini.writeDateTime("Main", "LastSyncTime", QDateTime::currentDateTime().addSecs(-3600));
+        lastRun = ini.readString("Main", "LastSyncTime", QString());
+    }
+    MessageBoxRecorder boxes;
+    TfrmOutlookSynchronize dialog;
+    dialog.show();
+    auto* status = dialog.findChild<QLabel*>("lblStatus");
+    auto* cancel = dialog.findChild<QPushButton*>("btnCancel");
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    // the user's hand: Cancel, once the countdown shows
+    bool clicked = false;
+    bool enabled = false;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (clicked || !status->text().contains("Please wait"))
+            return;
+        clicked = true;
+        enabled = cancel->isEnabled();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    user.start();
+    // the run well before the minute ends, so that there is a wait to cancel
+    ASSERT_TRUE(QTest::qWaitFor([] { return QTime::currentTime().second() < 40; }, 30000));
+    const int minute = QTime::currentTime().minute();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    user.stop();
+
+    ASSERT_TRUE(clicked) << "the countdown was shown";
+    EXPECT_TRUE(enabled) << "Cancel could be clicked during the countdown";
+    EXPECT_EQ(QTime::currentTime().minute(), minute) << "the wait ended at the click, not with the minute";
+    ASSERT_EQ(boxes.texts().size(), 1);
+    const QString said = boxes.texts().first();
+    EXPECT_TRUE(said.startsWith(TranslateText(QStringLiteral("msgSyncFinalWaitCancelled")))) << said.toStdString();
+    EXPECT_TRUE(said.contains("Tasks: 1 of 1")) << said.toStdString();
+    EXPECT_TRUE(said.contains("the next synchronization starts from the same time")) << said.toStdString();
+    EXPECT_TRUE(dialog.isVisible()) << "Cancel ended the wait, not the dialog";
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("btnOK")->isEnabled());
+    EXPECT_EQ(value("select count(*) from cm_Task where Name = 'Cancelled wait task'").toInt(), 1);
+    EXPECT_EQ(IniFile(TfrmOutlookSynchronize::settingsFile()).readString("Main", "LastSyncTime", QString()), lastRun);
+
+    // the next run, from the same time, takes nothing in twice
+    SyncAccount account(m_settings);
+    SyncState state(TfrmOutlookSynchronize::settingsFile());
+    SyncRun next(account, TfrmOutlookSynchronize::readOptions(), state);
+    next.run(IniFile(TfrmOutlookSynchronize::settingsFile()).readDateTime("Main", "LastSyncTime", QDateTime()));
+    EXPECT_EQ(next.counters().tasksImported, 0) << SyncRun::summary(next.counters()).toStdString();
+    EXPECT_EQ(value("select count(*) from cm_Task where Name = 'Cancelled wait task'").toInt(), 1);
+}
+
 // The synchronisation dialog with a password in the keyring that the server
 // no longer takes: the refusal is told, the password forgotten, and the next
 // click asks for it, naming the account's server with its port.
