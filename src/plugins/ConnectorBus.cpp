@@ -5,8 +5,8 @@
 #include "platform/widgets/DialogInProgress.h"
 #include "plugins/SessionConnector.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDateTime>
 #include <QTimer>
 
@@ -65,9 +65,22 @@ void ConnectorBus::Advise()
     m_sinkBus = connection();
     m_sinkWatcher->setConnection(m_sinkBus);
     m_sinkWatcher->addWatchedService(caller);
-    // it may have left between its call and the watch
-    if (m_sinkBus.interface() && !m_sinkBus.interface()->isServiceRegistered(caller).value())
-        dropSink();
+    // it may have left between its call and the watch: the bus answers in
+    // the order it was asked, so its answer sees the watch in place. The
+    // answer comes as an event; a bus that does not give it holds nothing.
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask.setArguments({caller});
+    auto* answer = new QDBusPendingCallWatcher(m_sinkBus.asyncCall(ask), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, caller](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusMessage reply = call->reply();
+        const bool gone = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                          && !reply.arguments().constFirst().toBool();
+        if (gone && m_sink == caller)
+            dropSink();
+    });
 }
 
 void ConnectorBus::Unadvise()

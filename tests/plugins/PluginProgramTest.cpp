@@ -27,7 +27,12 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/store/Registry.h"
 #include "platform/util/PasswordHash.h"
+#include "core/registry/BusObjectRegistry.h"
+#include "platform/i18n/TranslateText.h"
+#include "plugins/ConnectorBus.h"
 #include "plugins/PluginHosting.h"
+#include "shell/navigation/MainWindowBus.h"
+#include "support/HeldInterface.h"
 #include "plugins/SessionConnector.h"
 #include "plugins/TdmPlugin.h"
 #include "platform/widgets/DialogInProgress.h"
@@ -44,6 +49,10 @@
 
 #include <QAction>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDialog>
+#include <QMetaMethod>
+#include <QTimer>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusReply>
@@ -61,6 +70,7 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace vcrm::test {
@@ -476,6 +486,118 @@ TEST_F(PluginProgramTest, TheConnectorAnswersOnTheSessionBusAndReportsCommittedC
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
 }
 
+
+// Stops the session bus's daemon as soon as a call reaches the object it
+// watches: the bus hangs right after it handed the call on.
+class StopTheBusOnArrival : public QObject
+{
+public:
+    explicit StopTheBusOnArrival(pid_t daemon)
+        : m_daemon(daemon)
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall && !stopped)
+            stopped = ::kill(m_daemon, SIGSTOP) == 0;
+        return false;
+    }
+    bool stopped = false;
+
+private:
+    pid_t m_daemon;
+};
+
+// Another program's request reaches an object the program offers on the
+// session bus, and the bus hangs just after it handed the request on: the
+// program's question to the bus (who called) is awaited with the windows
+// answering, the wait window says so, and its Cancel refuses the request.
+// Every object the program offers, the main window's and the registered
+// ones, each with its first request; the connector's Advise besides, which
+// then leaves no client advised.
+TEST_F(PluginProgramTest, ARequestOnAHungSessionBusWaitsInTheWaitWindowAndCancelRefusesIt)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the test runs under dbus-run-session";
+    ModalDriver driver = loginDriver();
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    QDBusConnection program = QDBusConnection::sessionBus();
+    const auto daemon = pid_t(program.interface()->servicePid(QStringLiteral("org.freedesktop.DBus")).value());
+    ASSERT_GT(daemon, 0);
+    QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("hung caller"));
+    const auto leave = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("hung caller")); });
+
+    struct Request
+    {
+        QString path;
+        QString method; // empty: the object's first
+    };
+    QList<Request> requests{{QString::fromLatin1(MainWindowBus::ObjectPath), {}}};
+    for (const TBusObjectEntry& entry : BusObjects())
+        requests.append({entry.path, {}});
+    requests.append({QString::fromLatin1(ConnectorBus::ObjectPath), QStringLiteral("Advise")});
+    for (const Request& request : std::as_const(requests)) {
+        SCOPED_TRACE(QString(request.path + u' ' + request.method).toStdString());
+        QObject* object = program.objectRegisteredAt(request.path);
+        ASSERT_NE(object, nullptr);
+        QMetaMethod method;
+        const QMetaObject* meta = object->metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount() && !method.isValid(); ++i) {
+            const QMetaMethod slot = meta->method(i);
+            if (slot.methodType() == QMetaMethod::Slot && slot.access() == QMetaMethod::Public
+                && (request.method.isEmpty() || slot.name() == request.method.toLatin1()))
+                method = slot;
+        }
+        ASSERT_TRUE(method.isValid());
+        QDBusMessage call = QDBusMessage::createMethodCall(program.baseService(), request.path, QString(),
+                                                           QString::fromLatin1(method.name()));
+        QVariantList args;
+        for (int p = 0; p < method.parameterCount(); ++p)
+            args << QVariant(method.parameterMetaType(p));
+        call.setArguments(args);
+
+        // the user's eye and hand: Cancel once the wait window shows
+        QStringList texts;
+        int ticks = 0, ticksBeforeWindow = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            ++ticks;
+            if (QDialog* wait = visibleServerWaitWindow()) {
+                ticksBeforeWindow = texts.isEmpty() ? ticks : ticksBeforeWindow;
+                texts << wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text();
+                QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            }
+        });
+        StopTheBusOnArrival stop(daemon);
+        object->installEventFilter(&stop);
+        const auto resume = qScopeGuard([&] {
+            object->removeEventFilter(&stop);
+            ::kill(daemon, SIGCONT);
+        });
+        QDBusPendingCall pending = caller.asyncCall(call, 120000);
+        {
+            HeldInterface hold([daemon] { ::kill(daemon, SIGCONT); });
+            user.start(20);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty() || pending.isFinished(); }, 60000));
+            user.stop();
+            hold.stop();
+            EXPECT_FALSE(hold.held()) << "the windows stopped answering while the bus was awaited";
+        }
+        EXPECT_TRUE(stop.stopped);
+        ::kill(daemon, SIGCONT);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 20000));
+        ASSERT_EQ(texts.size(), 1) << "one wait window, ended by its Cancel";
+        EXPECT_EQ(texts.first(), TranslateText(QStringLiteral("msgSessionBusNotAnsweredYet")));
+        EXPECT_GT(ticksBeforeWindow, 10) << "the windows answered while the bus was awaited";
+        EXPECT_EQ(pending.reply().type(), QDBusMessage::ErrorMessage) << "the request was refused";
+        if (auto* connector = qobject_cast<ConnectorBus*>(object)) {
+            EXPECT_TRUE(connector->sink().isEmpty()) << "no client is advised";
+        }
+    }
+    // the bus answers again: so does the program
+    EXPECT_EQ(callConnector(QStringLiteral("UserID"), {}).arguments().value(0).toInt(), m_adminId);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
 
 // Another program asks the session bus to show a record while the user has
 // a company's card open: every such call is refused as busy, the card keeps
