@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -155,13 +156,37 @@ TNotesChangedWatcher::TNotesChangedWatcher(std::function<void()> Changed, QObjec
     , m_changed(std::move(Changed))
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    m_listening = bus.isConnected()
-        && bus.connect(serviceName(), QString::fromLatin1(NotesList::Path), QString::fromLatin1(NotesList::Interface),
-                       QStringLiteral("NotesChanged"), this, SLOT(notesChanged()));
+    if (!bus.isConnected())
+        return;
+    // Listening for the service by its name would have the bus asked for its
+    // owner and the answer waited for here; the owner is followed instead:
+    // first its changes are watched, then the bus is asked. It answers in
+    // order: a change told before its answer is in the answer, one after it
+    // comes after, so that the last word is always the current owner.
+    auto* owner = new QDBusServiceWatcher(serviceName(), bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) { m_owner = newOwner; });
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ask.setArguments({serviceName()});
+    auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusMessage reply = call->reply();
+        m_owner = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                      ? reply.arguments().constFirst().toString()
+                      : QString();
+    });
+    m_listening = bus.connect(QString(), QString::fromLatin1(NotesList::Path), QString::fromLatin1(NotesList::Interface),
+                              QStringLiteral("NotesChanged"), this, SLOT(notesChanged()));
 }
 
 void TNotesChangedWatcher::notesChanged()
 {
+    // another program's signal of the same name changes nothing
+    if (m_owner.isEmpty() || message().service() != m_owner)
+        return;
     if (m_changed)
         m_changed();
 }

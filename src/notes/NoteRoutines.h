@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 
@@ -32,9 +33,11 @@ bool EnsureNotesRunning();
 } // namespace NoteRoutines
 
 // Calls Changed whenever the notes program reports a change of the notes
-// (NotesChanged on the session bus). The bus hands on the signal only from
-// the owner of the notes' service name, whoever else sends one.
-class TNotesChangedWatcher : public QObject
+// (NotesChanged on the session bus). Only the signal of the owner of the
+// notes' service name counts, whoever else sends one. The owner is followed
+// through the bus's answers and its owner-changed signals, which come as
+// events: a bus that does not answer holds nothing.
+class TNotesChangedWatcher : public QObject, protected QDBusContext
 {
     Q_OBJECT
 public:
@@ -48,6 +51,7 @@ private Q_SLOTS:
 private:
     std::function<void()> m_changed;
     bool m_listening = false;
+    QString m_owner; // the unique name that holds the service, as last told
 };
 
 // A new note with the text; its id, or 0 when there is none.

@@ -17,11 +17,13 @@
 #include "platform/util/Error.h"
 #include "platform/widgets/ServerWaitWindow.h"
 #include "support/BuildPaths.h"
+#include "support/HeldInterface.h"
 #include "support/HungServer.h"
 #include "support/SilentBusObject.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -39,10 +41,22 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace vcrm::test {
 namespace {
+
+// Counts the bus's signals connected to it.
+class SignalCount : public QObject
+{
+    Q_OBJECT
+public:
+    int count = 0;
+public Q_SLOTS:
+    void signalled() { ++count; }
+};
 
 class NotesTest : public ::testing::Test
 {
@@ -332,5 +346,53 @@ TEST_F(NotesTest, AHungSessionBusIsAwaitedInTheWaitWindowAndCancelEndsTheCommand
     });
 }
 
+// The watcher of the notes' changes is made (once the program has started)
+// while the session bus hangs: it waits for no answer, and the windows keep
+// answering. Once the bus answers again, the notes program's changes reach
+// it, and the same signal sent by another program does not.
+TEST_F(NotesTest, TheChangesWatcherWaitsForNothingOnAHungBusAndHearsOnlyTheNotesProgram)
+{
+    const auto daemon = pid_t(
+        QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.DBus")).value());
+    ASSERT_GT(daemon, 0);
+    int reloads = 0;
+    std::unique_ptr<TNotesChangedWatcher> watcher;
+    {
+        ::kill(daemon, SIGSTOP);
+        const auto resumed = qScopeGuard([&] { ::kill(daemon, SIGCONT); });
+        HeldInterface hold([daemon] { ::kill(daemon, SIGCONT); }, std::chrono::seconds(10));
+        // the interface thread's own work goes on meanwhile
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = true; });
+        watcher = std::make_unique<TNotesChangedWatcher>([&] { ++reloads; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+        hold.stop();
+        EXPECT_FALSE(hold.held()) << "making the watcher waited for the hung bus";
+    }
+    ASSERT_TRUE(watcher->Listening());
+
+    // another program sends the notes' signal: heard on the bus, not taken
+    QDBusConnection impostor = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("impostor"));
+    const auto leave = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("impostor")); });
+    ASSERT_TRUE(impostor.isConnected());
+    SignalCount heard;
+    ASSERT_TRUE(QDBusConnection::sessionBus().connect(QString(), QString::fromLatin1(NotesList::Path),
+                                                      QString::fromLatin1(NotesList::Interface),
+                                                      QStringLiteral("NotesChanged"), &heard, SLOT(signalled())));
+    ASSERT_TRUE(impostor.send(QDBusMessage::createSignal(QString::fromLatin1(NotesList::Path),
+                                                         QString::fromLatin1(NotesList::Interface),
+                                                         QStringLiteral("NotesChanged"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.count > 0; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloads, 0) << "another program's signal reloaded the notes";
+
+    // the notes program's own change is taken
+    EXPECT_GT(NewNote(QStringLiteral("After the hang")), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reloads > 0; }, 10000));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+}
+
 } // namespace
 } // namespace vcrm::test
+
+#include "NotesTest.moc"
