@@ -1,12 +1,15 @@
 #include "controls/TCoolTrayIcon.h"
 
 #include "controls/TSimpleTimer.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/CallbackErrors.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QStyleHints>
@@ -56,15 +59,6 @@ void logOnce(bool& reported, const char* what)
 bool s_noTrayReported = false;
 bool s_noMessagesReported = false;
 bool s_noMoveReported = false;
-
-// Desktop notifications sent over D-Bus read their body as markup; texts
-// here carry senders' and callers' names, which must show as they are.
-bool notificationsReadMarkup()
-{
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface()
-        && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
-}
 
 QSystemTrayIcon::MessageIcon messageIcon(int infoFlags)
 {
@@ -266,6 +260,10 @@ bool TCoolTrayIcon::sendToTray(int command)
                     Qt::QueuedConnection);
             connect(m_tray.get(), &QSystemTrayIcon::messageClicked, this,
                     [this] { onTrayMessageClicked(); });
+            // what the tray can do is settled when it is made; asked per
+            // balloon, each would wait on the desktop's bus again
+            m_messagesSupported = QSystemTrayIcon::supportsMessages();
+            askNotificationsReadMarkup();
         }
         applyToTray();
         m_tray->show();
@@ -299,16 +297,72 @@ void TCoolTrayIcon::applyToTray()
     m_tray->setToolTip(m_data.tip);
 }
 
+void TCoolTrayIcon::askNotificationsReadMarkup()
+{
+    // Desktop notifications sent over D-Bus (where a StatusNotifier host
+    // keeps the tray) read their body as markup; texts here carry senders'
+    // and callers' names, which must show as they are.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        m_readsMarkup = false;
+        return;
+    }
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask.setArguments({QStringLiteral("org.kde.StatusNotifierWatcher")});
+    m_markupAnswer = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
+    connect(m_markupAnswer, &QDBusPendingCallWatcher::finished, this, [this] { takeNotificationsAnswer(); });
+}
+
+void TCoolTrayIcon::takeNotificationsAnswer()
+{
+    if (!m_markupAnswer)
+        return;
+    const QDBusMessage reply = m_markupAnswer->reply();
+    m_readsMarkup = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                    && reply.arguments().constFirst().toBool();
+    m_markupAnswer->deleteLater();
+    m_markupAnswer = nullptr;
+}
+
+std::optional<bool> TCoolTrayIcon::notificationsReadMarkup()
+{
+    if (!m_readsMarkup && m_markupAnswer) {
+        const QPointer<TCoolTrayIcon> self(this);
+        const bool answered = ServerWaitWindow::awaitAnswer(
+            [&] { return !self || !m_markupAnswer || m_markupAnswer->isFinished(); },
+            TranslateText(QStringLiteral("msgTrayNotificationsNotAnsweredYet")));
+        if (!self || !answered)
+            return std::nullopt;
+        takeNotificationsAnswer();
+    }
+    return m_readsMarkup;
+}
+
 bool TCoolTrayIcon::showTrayMessage()
 {
-    if (!QSystemTrayIcon::supportsMessages()) {
+    if (!m_messagesSupported) {
         logOnce(s_noMessagesReported, "This desktop shows no tray balloon messages; balloon notes are not shown");
         return false;
     }
-    const TrayBalloonTexts shown = trayBalloonTexts(m_data.infoTitle, m_data.info, notificationsReadMarkup());
-    m_tray->showMessage(shown.title, shown.body, messageIcon(m_data.infoFlags), int(m_data.timeout));
+    // the balloon as asked now, whatever is asked while the answer is awaited
+    const TrayIconData data = m_data;
+    const QPointer<TCoolTrayIcon> self(this);
+    const std::optional<bool> readsMarkup = notificationsReadMarkup();
+    if (!self)
+        return false;
+    if (!readsMarkup) {
+        qCWarning(lcTray) << "The desktop's session bus did not say how balloon notes show; this one is not shown";
+        return false;
+    }
+    // the icon may have gone while the answer was awaited
+    if (!m_tray || !m_tray->isVisible())
+        return false;
+    const TrayBalloonTexts shown = trayBalloonTexts(data.infoTitle, data.info, *readsMarkup);
+    m_tray->showMessage(shown.title, shown.body, messageIcon(data.infoFlags), int(data.timeout));
     m_balloonShown = true;
-    m_balloonTimer->start(int(m_data.timeout > 0 ? m_data.timeout : kDefaultBalloonTimeout));
+    m_balloonTimer->start(int(data.timeout > 0 ? data.timeout : kDefaultBalloonTimeout));
     return true;
 }
 

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QDBusPendingCallWatcher;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -208,6 +210,13 @@ private:
     bool sendToTray(int command); // add, modify or delete the icon there
     void applyToTray();
     bool showTrayMessage();
+    // Whether the desktop shows the balloons as notifications, which read
+    // their text as markup: asked of the session bus once the tray is made,
+    // answered as an event; a balloon before the answer waits for it in the
+    // wait window, whose Cancel leaves that balloon out. Empty: not known.
+    void askNotificationsReadMarkup();
+    void takeNotificationsAnswer();
+    std::optional<bool> notificationsReadMarkup();
     void onTrayActivated(int reason);
     void dispatchGuarded(std::initializer_list<int> messages);
     void onTrayMessageClicked();
@@ -256,6 +265,10 @@ private:
 
     // The desktop's tray, made when the icon is first added.
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    // What the tray is able to do, as known once it was made.
+    bool m_messagesSupported = false;
+    std::optional<bool> m_readsMarkup;
+    QDBusPendingCallWatcher* m_markupAnswer = nullptr; // child, while awaited
     // A balloon is up: its time-out, the click on it and hiding the icon end it.
     bool m_balloonShown = false;
     std::unique_ptr<QTimer> m_balloonTimer;
