@@ -6,7 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 
 #include <unistd.h>
 
@@ -29,7 +29,8 @@ bool BusCallerIsThisUser(const QDBusContext& Context, const QString& Refusal)
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
     ask.setArguments({Context.message().service()});
-    const QDBusPendingCall answer = connection.asyncCall(ask, kAskTimeoutMs);
+    // the watcher's signal wakes the wait when the answer comes
+    const QDBusPendingCallWatcher answer(connection.asyncCall(ask, kAskTimeoutMs));
     if (!ServerWaitWindow::awaitAnswer([&] { return answer.isFinished(); },
                                        TranslateText(QStringLiteral("msgSessionBusNotAnsweredYet")))) {
         Context.sendErrorReply(QDBusError::NoReply, QStringLiteral("The program stopped waiting for the bus to say who called."));
