@@ -417,9 +417,9 @@ void TfrmOutlookSynchronize::btnOKClick()
         return;
     }
     if (!waitForNextMinute()) {
-        // all was brought across, but the minute of the run is not over:
-        // its time is not kept, so that the next run reads this minute's
-        // changes again instead of missing those made after this one
+        // the minute of the run is not over: its time is not kept, and the
+        // next run starts from where this one did (what this one brought
+        // across it knows, and takes nothing twice)
         SyncCounters done = run.counters();
         done.cancelled = true;
         const QString said = TranslateText(QStringLiteral("msgSyncFinalWaitCancelled"));
