@@ -46,6 +46,8 @@ public:
     // Selects the subject of that id in the list of the current mode.
     virtual void SelectSubject(int SubjectID) = 0;
     virtual void SetPhone(const QString& Phone) = 0;
+    // The number a Dial would call now (empty without one).
+    virtual QString GetPhone() const = 0;
     virtual void SetTaskID(int TaskID) = 0;
     // 0 hides the message; 2 ("busy") and 3 keep the panel open against a
     // close that is not forced.

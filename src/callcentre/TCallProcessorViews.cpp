@@ -231,6 +231,10 @@ void TCallProcessor::ShowDialFrame(int CallID, TDialSubjectType SubjectType, int
         }
         m_dialObject = m_dial->Object();
     }
+    // what the panel said (a busy number) was of the number it dialled: a
+    // panel given another number to dial starts without it
+    const TDialSubjectType typeBefore = m_dial->DialType();
+    const QString phoneBefore = m_dial->GetPhone();
     giveDialCall(m_dial, CallID);
     m_dial->SetDialType(SubjectType);
     if (SubjectType != TDialSubjectType::dsPhoneNumber)
@@ -238,6 +242,10 @@ void TCallProcessor::ShowDialFrame(int CallID, TDialSubjectType SubjectType, int
     if (!Phone.isEmpty())
         m_dial->SetPhone(Phone);
     m_dial->SetTaskID(TaskID);
+    if (m_dial->MessageType() != 0 && (m_dial->DialType() != typeBefore || m_dial->GetPhone() != phoneBefore)) {
+        m_dial->SetMessage(QString(), 0);
+        m_dial->UpdateContents();
+    }
     m_dial->SetTabVisible(true);
 }
 

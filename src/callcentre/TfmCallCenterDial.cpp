@@ -12,6 +12,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "core/TdmConnection.h"
+#include "framework/templates/TMessageStrip.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
@@ -334,15 +335,24 @@ void TfmCallCenterDial::fillSubjects(TDialSubjectType Type, const QString& Searc
         params.insert(QStringLiteral("pattern"),
                       QString(QLatin1Char('%') + SqlDialect::escapeLikePattern(SearchText) + QLatin1Char('%')));
     }
+    // a warning or error shown before (a busy number) comes back whole after
+    // the list was read: its words as well as its kind
     const int oldType = MessageType();
+    const QString oldText = pnlMessage()->MessageText();
     if (!message.isEmpty()) {
         SetMessageText(message);
         SetMessageType(1);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     const auto hide = qScopeGuard([&] {
-        if (!message.isEmpty())
-            SetMessageType(oldType == 1 ? 0 : oldType);
+        if (message.isEmpty())
+            return;
+        if (oldType == 1 || oldType == 0) {
+            SetMessageType(0);
+            return;
+        }
+        SetMessageText(oldText);
+        SetMessageType(oldType);
     });
     TCallPickEdit* edit = subjectOf(Type);
     // the subject chosen stays chosen while its name is searched for: a

@@ -47,7 +47,7 @@ public:
 
     TDialSubjectType GetDialType() const;
     // The number to dial in the current mode, trimmed.
-    QString GetPhone() const;
+    QString GetPhone() const override;
     void SelectEmployee(int Id);
     void SelectContact(int Id);
     void SelectCompany(int Id);

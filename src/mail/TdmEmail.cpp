@@ -782,6 +782,11 @@ void TdmEmail::RememberSessionPassword(qint64 accountId, MailPasswordKind kind, 
     m_sessionPasswords->write(PasswordKey(accountId, kind), password);
 }
 
+void TdmEmail::ForgetSessionPassword(qint64 accountId, MailPasswordKind kind)
+{
+    m_sessionPasswords->remove(PasswordKey(accountId, kind));
+}
+
 void TdmEmail::ForgetAccountPasswords(qint64 accountId)
 {
     for (MailPasswordKind kind : {MailPasswordKind::Pop3, MailPasswordKind::Smtp}) {

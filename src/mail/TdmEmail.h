@@ -342,6 +342,9 @@ public:
     std::optional<QString> AccountPassword(qint64 accountId, MailPasswordKind kind);
     // Keeps a password the user typed at send/receive time for this run.
     void RememberSessionPassword(qint64 accountId, MailPasswordKind kind, const QString& password);
+    // The server refused the password kept for this run: the next send or
+    // receive asks for it again (one saved in the keyring stays).
+    void ForgetSessionPassword(qint64 accountId, MailPasswordKind kind);
     void ForgetAccountPasswords(qint64 accountId);
     static QString PasswordKey(qint64 accountId, MailPasswordKind kind);
 

@@ -224,6 +224,14 @@ void TfrmMailReceiver::post(std::function<void()> fn)
     QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
+void TfrmMailReceiver::forgetRefusedPassword(qint64 accountId, MailPasswordKind kind)
+{
+    post([accountId, kind] {
+        if (dmEmail)
+            dmEmail->ForgetSessionPassword(accountId, kind);
+    });
+}
+
 void TfrmMailReceiver::LoaderTimer()
 {
     Loader.stop();
@@ -761,6 +769,8 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
             if (result == SmtpResult::Cancelled) {
                 m_cancelled = true;
             } else if (result != SmtpResult::Ok) {
+                if (result == SmtpResult::AuthFailed)
+                    forgetRefusedPassword(account.id, MailPasswordKind::Smtp);
                 rowFailed(result);
             } else {
                 const int count = int(account.messages.size());
@@ -1052,6 +1062,8 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString
         if (result == Pop3Result::Cancelled) {
             m_cancelled = true;
         } else if (result != Pop3Result::Ok) {
+            if (result == Pop3Result::LoginRefused)
+                forgetRefusedPassword(account.id, MailPasswordKind::Pop3);
             const QString detail = pop3.lastErrorText();
             post([this, result, detail] {
                 rowError(m_rowBase, tt("Mail receiving error"), Pop3ConnectErrorText(result, detail), detail);

@@ -28,6 +28,7 @@ namespace vcrm {
 
 class MailRulesPass;
 class SmtpClient;
+enum class MailPasswordKind;
 
 // The "Sending / receiving messages" window: one send and receive run. The
 // transfers run on a worker thread; everything they report (log rows,
@@ -171,6 +172,9 @@ private:
 
     // Queues `fn` to this window on the main thread; dropped when the window is gone.
     void post(std::function<void()> fn);
+    // From the transfer thread: the server refused the account's password,
+    // which a password kept for this run then was; it is asked for again.
+    void forgetRefusedPassword(qint64 accountId, MailPasswordKind kind);
     QTreeWidgetItem* row(int index) const;
     void setRow(int index, const QString& status, int icon);
     // The closing step of an account's row: "Complete", or "Cancelled" when

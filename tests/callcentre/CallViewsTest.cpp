@@ -2794,6 +2794,102 @@ TEST_F(SilentCallCentreTest, APanelOrTabWhoseCallEndedNeverActsOnIt)
     server.kill();
 }
 
+// "Number is busy" is said of the number the panel dialled: it stays while
+// the panel reads a list of names or is asked to dial that number again,
+// and goes when the panel is given another contact's or company's number to
+// dial, from the call-centre bar's Dial in their sections, whose Dial then
+// works. Through the bar, the panel's own boxes and the sections, with the
+// mouse.
+TEST_F(SilentCallCentreTest, TheBusyNoticeGoesWithTheNumberItWasAbout)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    m_driver.onOtherModal = [](QWidget*) {};
+    const QString busy = TranslateText(QStringLiteral("Number is busy"));
+    // the notice on the panel, as the operator reads it
+    const auto notice = [](TfmCallCenterDial* dial) {
+        return dial->MessageType() == 0 ? QString() : dial->lblMessage()->text().trimmed();
+    };
+    // a pick box's list dropped down by a click on its arrow, then closed
+    const auto dropDown = [](QComboBox* box) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
+        EXPECT_TRUE(QTest::qWaitFor([box] { return box->view()->isVisible(); })) << "the list dropped down";
+        QTest::keyClick(box->view(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([box] { return !box->view()->isVisible(); }));
+    };
+
+    // a number typed on the panel, dialled, busy
+    QTest::mouseClick(barButton(QStringLiteral("ccDial")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial != nullptr; }));
+    TfmCallCenterDial* dial = fmCallCenterDial;
+    QTest::mouseClick(dial->edPhoneNumber->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(dial->edPhoneNumber->lineEdit(), QStringLiteral("5550001"));
+    ASSERT_TRUE(dial->btnDial->isEnabled());
+    QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+    int call = 0;
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+    ASSERT_EQ(server.command(QStringLiteral("busy %1").arg(call)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return notice(dial) == busy; })) << notice(dial).toStdString();
+    // the line lets the busy call go; the panel stays to say so
+    ASSERT_EQ(server.command(QStringLiteral("finish %1").arg(call)), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return dial->CallID() == 0; }));
+    ASSERT_EQ(fmCallCenterDial, dial);
+
+    // the contacts' and companies' names read for their lists: the notice
+    // is the panel's still, in its own words
+    for (auto [mode, box] : {std::pair{dial->rbContactDial, static_cast<QComboBox*>(dial->edContact)},
+                             std::pair{dial->rbCompanyDial, static_cast<QComboBox*>(dial->edCompany)}}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        QTest::mouseClick(mode, Qt::LeftButton, {}, QPoint(6, mode->height() / 2));
+        ASSERT_TRUE(mode->isChecked());
+        dropDown(box);
+        EXPECT_EQ(dial->MessageType(), 2);
+        EXPECT_EQ(notice(dial).toStdString(), busy.toStdString());
+        EXPECT_FALSE(dial->btnDial->isEnabled());
+    }
+    QTest::mouseClick(dial->rbPhoneNumberDial, Qt::LeftButton, {}, QPoint(6, dial->rbPhoneNumberDial->height() / 2));
+    ASSERT_EQ(dial->GetPhone(), QStringLiteral("5550001"));
+
+    // Dial on the bar again where there is no one to dial: the same number, the same notice
+    QTest::mouseClick(barButton(QStringLiteral("ccDial")), Qt::LeftButton);
+    ASSERT_EQ(fmCallCenterDial, dial);
+    EXPECT_EQ(dial->GetPhone(), QStringLiteral("5550001"));
+    EXPECT_EQ(notice(dial).toStdString(), busy.toStdString());
+
+    // a contact's and then a company's number to dial: the panel starts afresh for each
+    struct Case
+    {
+        const char* section;
+        qint64 id;
+        const char* phone;
+    };
+    for (const Case& c : {Case{"bContact", 61, "204"}, Case{"bCompany", 50, "4951234567"}}) {
+        SCOPED_TRACE(c.section);
+        TSectionRequest request;
+        request.id = c.id;
+        ASSERT_TRUE(frmMain->OpenSection(QString::fromLatin1(c.section), request));
+        QTest::mouseClick(barButton(QStringLiteral("ccDial")), Qt::LeftButton);
+        ASSERT_EQ(fmCallCenterDial, dial);
+        ASSERT_TRUE(waitFor([&] { return dial->GetPhone() == QLatin1String(c.phone); })) << dial->GetPhone().toStdString();
+        EXPECT_EQ(dial->MessageType(), 0) << notice(dial).toStdString();
+        EXPECT_TRUE(dial->btnDial->isEnabled());
+        // and a busy number of this one is told again
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+        ASSERT_EQ(server.command(QStringLiteral("busy %1").arg(call)), QStringList{"ok"});
+        EXPECT_TRUE(waitFor([&] { return notice(dial) == busy; })) << notice(dial).toStdString();
+        ASSERT_EQ(server.command(QStringLiteral("finish %1").arg(call)), QStringList{"ok"});
+        ASSERT_TRUE(waitFor([&] { return dial->CallID() == 0; }));
+    }
+    server.kill(); // the requests it holds would keep it until their stall ends
+}
+
 // Notes typed into a call's tab over the notes of its task that another
 // user changed meanwhile are written only as the operator decides, asked as
 // any edit dialog asks: Yes writes his over theirs, No shows theirs and

@@ -48,6 +48,7 @@ public:
     TDialSubjectType DialType() const override { return type; }
     void SelectSubject(int SubjectID) override { subject = SubjectID; }
     void SetPhone(const QString& Phone) override { phone = Phone; }
+    QString GetPhone() const override { return phone; }
     void SetTaskID(int TaskID) override { taskId = TaskID; }
     int MessageType() const override { return messageType; }
     void SetMessage(const QString& Text, int Type) override

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -960,6 +961,83 @@ TEST_F(MailReceiving, AFailedAccountsRowSaysWhyItFailed)
         EXPECT_FALSE(row.contains(u'\n'));
         EXPECT_THAT(logText(), ::testing::HasSubstr(c.inLog.toStdString()));
         EXPECT_EQ(w->lblSubStatus->text(), QString()) << "the run is over: it waits for no server";
+    }
+}
+
+// A password typed when the run asked for it, which the server refused, is
+// asked for again by the next run, for sending and for receiving alike; the
+// right one, given then, does the work.
+TEST_F(MailReceiving, APasswordTheServerRefusedIsAskedForAgain)
+{
+    test::DovecotServer dovecot(false);
+    ASSERT_TRUE(dovecot.isRunning()) << dovecot.failure().toStdString();
+    test::SmtpSink::Options withLogin;
+    withLogin.users = {QStringLiteral("me:smtp-secret-3")};
+    withLogin.cram = false;
+    test::SmtpSink sink(withLogin);
+    struct Case
+    {
+        const char* name;
+        bool receive;
+        QString right;
+        std::function<void(qint64 Account)> prepare; // the server's side of the account, and its work
+        std::function<bool()> done;                  // the work reached the server
+    };
+    const QList<Case> cases = {
+        {"receiving", true, QString::fromLatin1(test::DovecotServer::kPassword),
+         [&](qint64 id) {
+             exec(QStringLiteral("update cm_MailAccount set pop3server = '127.0.0.1', pop3port = %1, "
+                                 "pop3username = '%2', pop3deleteflag = 0, pop3tls = 0, pop3security = 2 where id = %3")
+                      .arg(dovecot.port())
+                      .arg(QLatin1String(test::DovecotServer::kUser))
+                      .arg(id));
+             dovecot.addMessage(mail("Waiting"));
+         },
+         [&] { return inbox() == QStringList{QStringLiteral("Waiting")}; }},
+        {"sending", false, QStringLiteral("smtp-secret-3"),
+         [&](qint64 id) {
+             exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
+                                 "smtpsecurity = 2, smtpauth = 1, md5 = 0, smtpusername = 'me' where id = %2")
+                      .arg(sink.port())
+                      .arg(id));
+             queued(id, 0, QStringLiteral("Going"), {"a@example.net"});
+         },
+         [&] { return sink.received(1).size() == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete MailReceiverWindow();
+        exec("delete from cm_MailMessageRecipient");
+        exec("delete from cm_MailMessage");
+        exec("delete from cm_MailAccount");
+        email().cdAccount.close(); // the accounts changed behind the data module
+        const qint64 account = addAccount(15, QStringLiteral("me@example.org"), 1);
+        c.prepare(account);
+        // each password question answered as a user does: the words typed, Enter
+        QStringList answers{QStringLiteral("wrong"), c.right};
+        int asked = 0;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* question = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QLineEdit* line = question ? question->findChild<QLineEdit*>() : nullptr;
+            if (!line || !line->isVisible())
+                return;
+            ++asked;
+            QTest::keyClicks(line, answers.isEmpty() ? QStringLiteral("more") : answers.takeFirst());
+            QTest::keyClick(line, Qt::Key_Return);
+        });
+        answer.start(20);
+
+        StartSendReceive(false, c.receive, !c.receive);
+        ASSERT_TRUE(waitForRun());
+        EXPECT_EQ(asked, 1);
+        ASSERT_NE(MailReceiverWindow(), nullptr) << "the refusal keeps the window open";
+
+        delete MailReceiverWindow();
+        StartSendReceive(false, c.receive, !c.receive);
+        ASSERT_TRUE(waitForRun());
+        EXPECT_EQ(asked, 2) << "the refused password is asked for again\n" << logText();
+        EXPECT_TRUE(c.done()) << logText();
     }
 }
 
