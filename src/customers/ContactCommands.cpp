@@ -12,6 +12,8 @@
 #include "core/ServiceRoutines.h"
 #include "core/StoredChoice.h"
 #include "core/TdmMain.h"
+#include "core/TdmModify.h"
+#include "core/TdmConnection.h"
 #include "core/registry/NewRecordRegistry.h"
 #include "core/services/IEmailService.h"
 #include "core/services/IMainWindow.h"
@@ -28,6 +30,7 @@
 #include "platform/i18n/TranslateText.h"
 
 #include <QAction>
+#include <QHash>
 #include <QCheckBox>
 #include <QLayout>
 #include <QMenu>
@@ -89,30 +92,64 @@ bool TfmContact::hasContacts() const
     return list.isActive() && !list.isEmpty();
 }
 
-QList<TMassEmail::Member> TfmContact::membersToMail() const
+QList<std::pair<qint64, QString>> TfmContact::contactsToMail() const
 {
-    QList<TMassEmail::Member> members;
+    QList<std::pair<qint64, QString>> chosen;
     ClientDataSet& list = dmMain->cdContact();
     if (!list.isActive() || list.isEmpty())
-        return members;
-    const auto member = [&list] {
-        TMassEmail::Member m;
-        m.Name = list.fieldByName(QStringLiteral("Name")).asString();
-        m.Dear = list.fieldByName(QStringLiteral("Dear")).asString();
-        m.Email1 = list.fieldByName(QStringLiteral("EMailAddress1")).asString();
-        m.Email2 = list.fieldByName(QStringLiteral("EMailAddress2")).asString();
-        m.Sex = list.fieldByName(QStringLiteral("Sex")).asString();
-        return m;
+        return chosen;
+    const auto shown = [&list] {
+        return std::pair{list.fieldByName(QStringLiteral("id")).asInteger(),
+                         list.fieldByName(QStringLiteral("Name")).asString()};
     };
     if (GetSelectedCount() < 2) {
-        members << member();
-        return members;
+        chosen << shown();
+        return chosen;
     }
     const qint64 current = GetCurrentId();
     for (const QVariant& id : GetSelectedValues(*grdData(), QStringLiteral("id"), false))
         if (list.locate(QStringLiteral("id"), id.toLongLong()))
-            members << member();
+            chosen << shown();
     list.locate(QStringLiteral("id"), current);
+    return chosen;
+}
+
+QList<TMassEmail::Member> TfmContact::membersToMail(const QList<std::pair<qint64, QString>>& Chosen,
+                                                    QStringList& Gone) const
+{
+    // as stored now: another user may have changed a contact's name or
+    // addresses, or deleted him, since the list was read or while the
+    // template was chosen
+    QHash<qint64, TMassEmail::Member> stored;
+    QStringList ids;
+    for (const auto& [id, name] : Chosen)
+        ids << QString::number(id);
+    if (!ids.isEmpty() && dmConnection) {
+        SqlQuery q(&dmConnection->ADOConnection());
+        q.setSql(QStringLiteral("SELECT id, Name, Dear, EMailAddress1, EMailAddress2, Sex FROM cm_Contact WHERE id IN (")
+                 + ids.join(u',') + u')');
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            TMassEmail::Member m;
+            m.Name = q.field(1).asString();
+            m.Dear = q.field(2).asString();
+            m.Email1 = q.field(3).asString();
+            m.Email2 = q.field(4).asString();
+            m.Sex = q.field(5).asString();
+            stored.insert(q.field(0).asInteger(), m);
+        }
+    }
+    QList<TMassEmail::Member> members;
+    for (const auto& [id, name] : Chosen) {
+        const auto found = stored.constFind(id);
+        if (found == stored.cend()) {
+            Gone << name;
+            if (dmModify)
+                dmModify->RecordGone(QStringLiteral("cm_Contact"), id);
+        } else {
+            members << *found;
+        }
+    }
     return members;
 }
 
@@ -129,20 +166,25 @@ void TfmContact::lblSendEmailClick()
     }
     if (!mail->CheckDefaultAccount())
         return;
+    const QList<std::pair<qint64, QString>> chosen = contactsToMail();
     qint64 templateId = 0;
     if (m_useTemplate->isChecked()) {
         templateId = ShowDictionary(kMailTemplateDictionary, nullptr, QString(), QString(), true, false, false, 0);
         if (templateId < 1)
             return;
     }
+    QStringList gone;
+    const QList<TMassEmail::Member> members = membersToMail(chosen, gone);
+    if (!gone.isEmpty())
+        ShowMessageDlg(TranslateText(QStringLiteral("msgMailContactsDeletedMeanwhile"), gone.join(QStringLiteral(", "))),
+                       mtWarning, MsgButtons::OK, 0);
     TMassEmail run;
     m_mailRun = &run;
     run.TemplateId = templateId;
     run.ShowEditor = m_showEditWindow->isChecked();
     // with the composer shown the user may still type an address
     run.OpenWithoutAddress = true;
-    m_lastMail = RunMassEmail(this, run, membersToMail(), &dmMain->cdContact(),
-                              QStringLiteral("msgEmailForContactNotFound"));
+    m_lastMail = RunMassEmail(this, run, members, &dmMain->cdContact(), QStringLiteral("msgEmailForContactNotFound"));
     m_mailRun = nullptr;
 }
 

@@ -128,7 +128,12 @@ private:
     void buildMailPanel();
     void buildGridMenu();
     bool hasContacts() const;
-    QList<TMassEmail::Member> membersToMail() const;
+    // The contacts to mail, by id with the name the list shows: the chosen
+    // ones, or the current one.
+    QList<std::pair<qint64, QString>> contactsToMail() const;
+    // The chosen contacts as stored now; those deleted meanwhile go by their
+    // names to Gone.
+    QList<TMassEmail::Member> membersToMail(const QList<std::pair<qint64, QString>>& Chosen, QStringList& Gone) const;
 
     TfmGroupsTemplate* m_groups = nullptr;           // child of its panel
     TfmSectionFilterTemplate* m_filter = nullptr;    // child of its panel

@@ -616,17 +616,39 @@ bool TdmMarketing::FillEventStages(qint64 EventId, qint64 EventTypeId, const QDa
         return false;
     Connection& db = dmConnection->ADOConnection();
     // a second set of the same stages is rarely meant
-    if (EventHasStages(db, EventId)
-        && ShowMessageDlg(TranslateText(QStringLiteral("msgMarketingEventHasStages")), mtConfirmation,
-                          MsgButtons::YesNo, 0, mbNo)
-               != ModalResult::mrYes)
+    const auto secondSetMeant = [] {
+        return ShowMessageDlg(TranslateText(QStringLiteral("msgMarketingEventHasStages")), mtConfirmation,
+                              MsgButtons::YesNo, 0, mbNo)
+               == ModalResult::mrYes;
+    };
+    const bool hadStages = EventHasStages(db, EventId);
+    if (hadStages && !secondSetMeant())
         return false;
     if (!m_dateInput)
         m_dateInput = new TfrmDateInput(nullptr);
     m_dateInput->SetDate(StartDate.isValid() ? StartDate : QDate::currentDate());
     if (m_dateInput->ShowModal() != ModalResult::mrOk)
         return false;
-    return WriteEventStages(db, EventId, EventTypeId, m_dateInput->Date()) > 0;
+    // the campaign as another user left it while the date was chosen: the
+    // stages of its type as stored now, and a set he filled in meanwhile
+    // asked about as one found before (a campaign he deleted is said gone
+    // by the write)
+    qint64 typeId = EventTypeId;
+    {
+        SqlQuery stored(&db);
+        stored.setSql(QStringLiteral("SELECT EventType_id FROM cm_MarketingEvent WHERE id = :Event_id"));
+        stored.paramByName(QStringLiteral("Event_id")).setAsInteger(EventId);
+        stored.open();
+        if (!stored.isEmpty())
+            typeId = stored.field(0).isNull() ? 0 : stored.field(0).asInteger();
+    }
+    if (typeId == 0) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgMarketingTypeMustBeSet")), mtWarning, MsgButtons::OK, 0);
+        return false;
+    }
+    if (!hadStages && EventHasStages(db, EventId) && !secondSetMeant())
+        return false;
+    return WriteEventStages(db, EventId, typeId, m_dateInput->Date()) > 0;
 }
 
 void TdmMarketing::RefreshLookups()

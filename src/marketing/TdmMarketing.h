@@ -110,7 +110,9 @@ public:
     static bool EventHasStages(Connection& Db, qint64 EventId);
     // The user's command: a warning without a type; asks before a second set
     // of stages; the date dialog (preset to StartDate or today); then the
-    // stages written. True when rows were written.
+    // stages of the campaign's type as stored once the date is chosen
+    // written, asking first when another user filled stages in meanwhile.
+    // True when rows were written.
     bool FillEventStages(qint64 EventId, qint64 EventTypeId, const QDate& StartDate);
 
     // Reopens the campaign lookup when the campaign list changed.

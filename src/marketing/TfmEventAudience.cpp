@@ -224,11 +224,11 @@ void TfmEventAudience::CellClicked(int Column)
         m_options.UpdateFigures(false);
 }
 
-QList<TMassEmail::Member> TfmEventAudience::membersToMail(bool All) const
+QList<std::pair<qint64, QString>> TfmEventAudience::chosenMembers(bool All) const
 {
-    QList<TMassEmail::Member> members;
+    QList<std::pair<qint64, QString>> chosen;
     if (!dmMarketing)
-        return members;
+        return chosen;
     ClientDataSet& list = dmMarketing->cdEventMember();
     QList<qint64> ids;
     if (!All)
@@ -236,8 +236,26 @@ QList<TMassEmail::Member> TfmEventAudience::membersToMail(bool All) const
             ids << id.toLongLong();
     const int at = list.recNo();
     for (list.first(); !list.eof(); list.next()) {
-        if (!All && !ids.contains(list.fieldByName(QStringLiteral("id")).asInteger()))
+        const qint64 id = list.fieldByName(QStringLiteral("id")).asInteger();
+        if (All || ids.contains(id))
+            chosen.append({id, list.fieldByName(QStringLiteral("Subject")).asString()});
+    }
+    list.setRecNo(at);
+    return chosen;
+}
+
+QList<TMassEmail::Member> TfmEventAudience::membersToMail(const QList<std::pair<qint64, QString>>& Chosen,
+                                                          QStringList& Gone) const
+{
+    QList<TMassEmail::Member> members;
+    if (!dmMarketing)
+        return members;
+    ClientDataSet& list = dmMarketing->cdEventMember();
+    for (const auto& [id, shown] : Chosen) {
+        if (!list.locate(QStringLiteral("id"), id)) {
+            Gone << shown;
             continue;
+        }
         TMassEmail::Member m;
         m.IsContact = list.fieldByName(QStringLiteral("Company_id")).isNull();
         m.Name = list.fieldByName(QStringLiteral("Subject")).asString();
@@ -246,7 +264,7 @@ QList<TMassEmail::Member> TfmEventAudience::membersToMail(bool All) const
         m.Email2 = list.fieldByName(QStringLiteral("email2")).asString();
         members << m;
     }
-    list.setRecNo(at);
+    list.first();
     return members;
 }
 
@@ -262,13 +280,22 @@ void TfmEventAudience::SendEmail(bool All)
     IEmailService* mail = EmailService();
     if (!mail || !mail->CheckDefaultAccount())
         return;
+    const QList<std::pair<qint64, QString>> chosen = chosenMembers(All);
     qint64 templateId = 0;
     if (m_options.UseTemplate && m_options.UseTemplate()) {
         templateId = ShowDictionary(kMailTemplateDictionary, nullptr, QString(), QString(), true, false, false, 0);
         if (templateId < 1)
             return;
     }
-    const QList<TMassEmail::Member> members = membersToMail(All);
+    // the chosen members as stored now: another user may have changed their
+    // names or addresses, or taken them off the audience, since the list was
+    // read or while the template was chosen; those gone get no message
+    dmMarketing->OpenEventMembers(m_id);
+    QStringList gone;
+    const QList<TMassEmail::Member> members = membersToMail(chosen, gone);
+    if (!gone.isEmpty())
+        ShowMessageDlg(TranslateText(QStringLiteral("msgAudienceMembersDeletedMeanwhile"), gone.join(QStringLiteral(", "))),
+                       mtWarning, MsgButtons::OK, 0);
     TMassEmail run;
     m_mail = &run;
     run.TemplateId = templateId;

@@ -4,9 +4,11 @@
 #include "framework/TMassEmail.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QModelIndex;
 
@@ -54,7 +56,9 @@ public:
     // A click on a cell: only the response cell of a row toggles it.
     void CellClicked(int Column);
     // Mails the selected members (the current one when none is selected), or
-    // all of them. The result of the last run.
+    // all of them, as they are stored once the template is chosen: a member
+    // another user took off the audience meanwhile is said and not mailed.
+    // The result of the last run.
     void SendEmail(bool All);
     const TMassEmail::Result& LastMailResult() const { return m_lastMail; }
     // The run while it sends (for its Cancel).
@@ -64,7 +68,12 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    QList<TMassEmail::Member> membersToMail(bool All) const;
+    // The members to mail, by id with the name the list shows: the selected
+    // ones (the current one when none is selected), or all.
+    QList<std::pair<qint64, QString>> chosenMembers(bool All) const;
+    // The chosen members as the list holds them now; those it no longer
+    // holds go by their names to Gone.
+    QList<TMassEmail::Member> membersToMail(const QList<std::pair<qint64, QString>>& Chosen, QStringList& Gone) const;
 
     Options m_options;
     DataGrid* m_grid;

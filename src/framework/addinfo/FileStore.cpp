@@ -16,10 +16,12 @@
 #include "platform/util/Error.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -48,6 +50,62 @@ QString checkedLinkTable(const QString& table)
     return table;
 }
 
+// The stored version each temporary copy of the run was made of, by the
+// copy's path: every copy has a folder of its own, and the page that opened
+// a file and the panel that writes it back may use two stores.
+struct CopiedVersion
+{
+    QVariant modifiedAt;
+    QVariant modifierId;
+    // the content itself: the stamps are stored to the second, and one user
+    // may store a file twice within one
+    QByteArray digest;
+};
+QHash<QString, CopiedVersion>& copiedVersions()
+{
+    static QHash<QString, CopiedVersion> versions;
+    return versions;
+}
+
+// A device that only takes the digest of what is written to it.
+class DigestSink : public QIODevice
+{
+public:
+    DigestSink() { open(QIODevice::WriteOnly); }
+    QByteArray result() const { return m_hash.result(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        m_hash.addData(QByteArrayView(data, size));
+        return size;
+    }
+
+private:
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+};
+
+QByteArray fileDigest(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
+bool sameVersion(const CopiedVersion& copied, const QVariant& modifiedAt, const QVariant& modifierId)
+{
+    const auto sameId = [](const QVariant& a, const QVariant& b) {
+        return a.isNull() == b.isNull() && (a.isNull() || a.toLongLong() == b.toLongLong());
+    };
+    const auto sameTime = [](const QVariant& a, const QVariant& b) {
+        return a.isNull() == b.isNull() && (a.isNull() || a.toDateTime() == b.toDateTime());
+    };
+    return sameTime(copied.modifiedAt, modifiedAt) && sameId(copied.modifierId, modifierId);
+}
+
 // Only the file-name part: names in the database come from outside.
 QString plainName(const QString& name)
 {
@@ -60,6 +118,13 @@ QString plainName(const QString& name)
 }
 
 } // namespace
+
+FileChangedMeanwhile::FileChangedMeanwhile(const QVariant& modifierId, const QVariant& modifiedAt)
+    : Error(TranslateText(QStringLiteral("msgRecordChangedMeanwhile"), TranslateText(QStringLiteral("msgSomeoneElse"))))
+    , ModifierId(modifierId)
+    , ModifiedAt(modifiedAt)
+{
+}
 
 FileStore::FileStore(Connection& connection)
     : m_connection(connection)
@@ -218,7 +283,7 @@ qint64 FileStore::storeFile(const QString& path, bool isLink, bool archiveOld, c
 std::optional<FileStore::StoredFile> FileStore::file(qint64 id) const
 {
     SqlQuery q(&m_connection);
-    q.setSql(QStringLiteral("SELECT id, Name, IsLink, IsArchive FROM cm_File WHERE id = :id"));
+    q.setSql(QStringLiteral("SELECT id, Name, IsLink, IsArchive, DateModify, Modifier_id FROM cm_File WHERE id = :id"));
     q.paramByName(QStringLiteral("id")).setAsInteger(id);
     q.open();
     if (q.isEmpty())
@@ -226,7 +291,9 @@ std::optional<FileStore::StoredFile> FileStore::file(qint64 id) const
     return StoredFile{q.fieldByName(QStringLiteral("id")).asInteger(),
                       q.fieldByName(QStringLiteral("Name")).asString(),
                       q.fieldByName(QStringLiteral("IsLink")).asInteger() == 1,
-                      q.fieldByName(QStringLiteral("IsArchive")).asInteger() == 1};
+                      q.fieldByName(QStringLiteral("IsArchive")).asInteger() == 1,
+                      q.fieldByName(QStringLiteral("DateModify")).value(),
+                      q.fieldByName(QStringLiteral("Modifier_id")).value()};
 }
 
 QByteArray FileStore::content(qint64 id) const
@@ -242,7 +309,7 @@ QByteArray FileStore::content(qint64 id) const
 }
 
 qint64 FileStore::saveChangedFile(const QString& tempFile, qint64 fileId, const QString& linkTable,
-                                  qint64 subjId, bool withHistory, int userId)
+                                  qint64 subjId, bool withHistory, int userId, bool overMeanwhile)
 {
     const QString table = checkedLinkTable(linkTable);
     const std::optional<StoredFile> stored = file(fileId);
@@ -260,7 +327,42 @@ qint64 FileStore::saveChangedFile(const QString& tempFile, qint64 fileId, const 
         return storeFile(tempFile, false, true, table, subjId, false, userId, std::nullopt, stored->name);
     }
 
+    // the file as stored now, while it still belongs to the record: one
+    // deleted meanwhile with its record would take the content unseen
+    const auto storedNow = [&] {
+        SqlQuery now(&m_connection);
+        now.setSql(QStringLiteral("SELECT DateModify, Modifier_id FROM cm_File WHERE id = :id AND id IN "
+                                  "(SELECT File_id FROM ")
+                   + table + QStringLiteral(" WHERE Subj_id = :Subj_id)"));
+        now.paramByName(QStringLiteral("id")).setAsInteger(fileId);
+        now.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
+        now.open();
+        if (now.isEmpty())
+            throw Error(TranslateText(QStringLiteral("msgCantFindFileInDataBase")));
+        return CopiedVersion{now.field(0).value(), now.field(1).value(), {}};
+    };
+    // a version someone else stored after the copy was made is not written
+    // over unasked
+    const QString key = QFileInfo(tempFile).absoluteFilePath();
+    const auto copied = copiedVersions().constFind(key);
+    const bool compared = !overMeanwhile && copied != copiedVersions().cend();
+    const CopiedVersion before = storedNow();
+    if (compared) {
+        bool same = sameVersion(*copied, before.modifiedAt, before.modifierId);
+        if (same && !copied->digest.isEmpty()) {
+            DigestSink content;
+            readContent(fileId, content);
+            same = content.result() == copied->digest;
+        }
+        if (!same)
+            throw FileChangedMeanwhile(before.modifierId, before.modifiedAt);
+    }
+
     Transaction transaction(m_connection);
+    // stored again since it was compared: still not written over unasked
+    const CopiedVersion now = storedNow();
+    if (compared && !sameVersion(before, now.modifiedAt, now.modifierId))
+        throw FileChangedMeanwhile(now.modifierId, now.modifiedAt);
     SqlQuery q(&m_connection);
     q.setSql(QStringLiteral("UPDATE cm_File SET DateModify = :DateModify, "
                             "Modifier_id = :Modifier_id WHERE id = :id"));
@@ -270,6 +372,10 @@ qint64 FileStore::saveChangedFile(const QString& tempFile, qint64 fileId, const 
     q.execSql();
     writeContent(fileId, copy, size, tempFile);
     transaction.commit();
+    // the copy is now the stored version
+    if (copied != copiedVersions().cend())
+        if (const std::optional<StoredFile> written = file(fileId))
+            copiedVersions()[key] = {written->modifiedAt, written->modifierId, fileDigest(tempFile)};
     return fileId;
 }
 
@@ -329,6 +435,8 @@ QString FileStore::writeTemporaryCopy(qint64 id)
     if (out.error() != QFileDevice::NoError)
         throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), path));
     folder.setAutoRemove(false); // kept while the store lives: the desktop program has it open
+    copiedVersions().insert(QFileInfo(path).absoluteFilePath(),
+                            {stored->modifiedAt, stored->modifierId, fileDigest(path)});
     return path;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/util/Error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -16,6 +19,17 @@ namespace vcrm {
 
 class Connection;
 class IniFile;
+
+// A stored file someone else saved again after the copy being written back
+// was made of it: who and when, as the record writer's question names them.
+// Nothing was written.
+class FileChangedMeanwhile : public Error
+{
+public:
+    FileChangedMeanwhile(const QVariant& modifierId, const QVariant& modifiedAt);
+    QVariant ModifierId;
+    QVariant ModifiedAt;
+};
 
 // The files and links attached to records (cm_File and the section's link
 // table), without any window: what the attached-files page and the
@@ -49,6 +63,9 @@ public:
         QString name;
         bool isLink = false;
         bool isArchive = false;
+        // the version stored: when and by whom it was last stored
+        QVariant modifiedAt;
+        QVariant modifierId;
     };
 
     explicit FileStore(Connection& connection);
@@ -85,10 +102,15 @@ public:
 
     // Writes a changed temporary copy back into file `fileId`. With history a
     // new current row of the stored name is added and the older ones are
-    // archived; without, the row is overwritten. Returns the id written.
-    // Throws Error (msgCantSaveFileToDataBase) when the row is gone.
+    // archived (a version someone else stored meanwhile stays among them);
+    // without, the row is overwritten: when someone else stored the file
+    // again after the copy was made (writeTemporaryCopy), FileChangedMeanwhile
+    // is thrown and nothing written, unless `overMeanwhile`. Returns the id
+    // written. Throws Error (msgCantSaveFileToDataBase) when the row is gone,
+    // and msgCantFindFileInDataBase when it no longer belongs to the record
+    // (deleted meanwhile with the record): nothing is written.
     qint64 saveChangedFile(const QString& tempFile, qint64 fileId, const QString& linkTable,
-                           qint64 subjId, bool withHistory, int userId);
+                           qint64 subjId, bool withHistory, int userId, bool overMeanwhile = false);
 
     // Deletes files with their link rows (one transaction).
     void deleteFiles(const std::vector<qint64>& ids, const QString& linkTable);
@@ -107,7 +129,8 @@ public:
     // user's private temporary folder (removed with the store) holds the
     // file (0600) under the file-name part of its stored name, so two files
     // of one name never share a copy. Created new, never through an existing
-    // file or link. Returns its path. Throws Error when the row is gone or
+    // file or link. The version copied is remembered for the copy, for
+    // saveChangedFile. Returns its path. Throws Error when the row is gone or
     // the copy cannot be written.
     QString writeTemporaryCopy(qint64 id);
     QString temporaryFolder();

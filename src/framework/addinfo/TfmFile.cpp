@@ -554,7 +554,27 @@ void TfmFile::SaveChangedFile(const QString& TempFileName, qint64 FileId, const 
     const bool history = MainWindow() && MainWindow()->SystemSettings().SaveFileHistrory;
     TransferProgress progress(this, store(),
                               TranslateText(QStringLiteral("msgStoringFile"), QFileInfo(TempFileName).fileName()));
-    store().saveChangedFile(TempFileName, FileId, LinkTable, SubjId, history, CurrentUserID);
+    try {
+        store().saveChangedFile(TempFileName, FileId, LinkTable, SubjId, history, CurrentUserID);
+    } catch (const FileChangedMeanwhile& meanwhile) {
+        // someone else stored the file after it was opened here: asked as a
+        // record changed meanwhile is; Yes stores the copy over it, No keeps
+        // the stored file and drops the copy, Cancel keeps the copy listed
+        if (!dmModify)
+            throw;
+        RowConflict conflict;
+        conflict.modifierId = meanwhile.ModifierId;
+        conflict.modifiedAt = meanwhile.ModifiedAt;
+        switch (dmModify->AskRowChangedMeanwhile(QStringLiteral("cm_File"), conflict)) {
+        case ModalResult::mrYes:
+            store().saveChangedFile(TempFileName, FileId, LinkTable, SubjId, history, CurrentUserID, true);
+            break;
+        case ModalResult::mrNo:
+            break;
+        default:
+            abortOperation();
+        }
+    }
     if (m_qrFile->isActive() && m_linkTable == LinkTable && m_subjId == SubjId)
         refreshKeepPosition();
 }

@@ -197,6 +197,9 @@ void TfmExtraFile::btnSaveClick()
                         m_lbFileTable->item(row)->text(), m_lbFileTable->item(row)->data(Qt::UserRole).toLongLong());
             stored = true;
             removeEntry(row);
+        } catch (const Abort&) {
+            // the user went back to his copy: it stays listed, the other
+            // selected files are still stored
         } catch (const Error& error) {
             // the file stays listed; the other selected files are still stored
             ShowMessageDlg(TranslateText(QStringLiteral("msgCantOpenFile"), path, error.message()), mtWarning,

@@ -168,6 +168,50 @@ TEST_F(FileStoreTest, WritingBackWithoutHistoryOverwritesTheRow)
     EXPECT_THROW(store.saveChangedFile(dir.filePath(QStringLiteral("copy.txt")), id, kLinks, company, false, 9), Error);
 }
 
+// Two instances open one file: the other stores its copy first. This one's
+// copy, written back without history, is not put over it unasked; meant, it
+// is; with history the other's version stays among the archived ones. A
+// file that left its record meanwhile (the record deleted) takes nothing.
+TEST_F(FileStoreTest, ACopyWrittenBackOverAVersionStoredMeanwhileIsRefusedUnlessMeant)
+{
+    FileStore store(db());
+    const qint64 id = store.storeFile(writeFile(QStringLiteral("plan.txt"), "v1"), false, false, kLinks, company, true, 7);
+    Connection other;
+    other.open(m_db.connectionString());
+    FileStore elsewhere(other);
+    const QString mine = store.writeTemporaryCopy(id);
+    const QString theirs = elsewhere.writeTemporaryCopy(id);
+    ASSERT_TRUE(test::rewriteWithLaterTime(mine, "mine"));
+    ASSERT_TRUE(test::rewriteWithLaterTime(theirs, "theirs"));
+    ASSERT_EQ(elsewhere.saveChangedFile(theirs, id, kLinks, company, false, 8), id);
+
+    EXPECT_THROW(store.saveChangedFile(mine, id, kLinks, company, false, 9), FileChangedMeanwhile);
+    EXPECT_EQ(store.content(id), QByteArray("theirs"));
+    EXPECT_EQ(scalar(QStringLiteral("select Modifier_id from cm_File where id = %1").arg(id)).toInt(), 8);
+    EXPECT_EQ(store.saveChangedFile(mine, id, kLinks, company, false, 9, true), id);
+    EXPECT_EQ(store.content(id), QByteArray("mine"));
+    // the copy is now what is stored: written again, it goes in unasked
+    ASSERT_TRUE(test::rewriteWithLaterTime(mine, "mine again"));
+    EXPECT_NO_THROW(store.saveChangedFile(mine, id, kLinks, company, false, 9));
+    EXPECT_EQ(store.content(id), QByteArray("mine again"));
+    // and the other's copy, made before, is refused in turn
+    ASSERT_TRUE(test::rewriteWithLaterTime(theirs, "theirs again"));
+    EXPECT_THROW(elsewhere.saveChangedFile(theirs, id, kLinks, company, false, 8), FileChangedMeanwhile);
+    // with history both versions stay
+    const qint64 current = store.saveChangedFile(theirs, id, kLinks, company, true, 8);
+    EXPECT_EQ(store.content(current), QByteArray("theirs again"));
+    EXPECT_EQ(store.content(id), QByteArray("mine again"));
+    EXPECT_TRUE(store.file(id)->isArchive);
+
+    // the record deleted with its links meanwhile: nothing is written
+    const QString late = store.writeTemporaryCopy(current);
+    ASSERT_TRUE(test::rewriteWithLaterTime(late, "late"));
+    other.execute(QStringLiteral("delete from cm_FileInCompany where Subj_id = %1").arg(company));
+    other.execute(QStringLiteral("delete from cm_Company where id = %1").arg(company));
+    EXPECT_THROW(store.saveChangedFile(late, current, kLinks, company, false, 9), Error);
+    EXPECT_EQ(store.content(current), QByteArray("theirs again"));
+}
+
 TEST_F(FileStoreTest, DeletingFilesDeletesTheirLinkRows)
 {
     FileStore store(db());
