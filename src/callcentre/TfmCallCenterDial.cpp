@@ -654,11 +654,10 @@ void TfmCallCenterDial::SavePhoneHistory()
         // the key replaced in one write of the file
         RegistryWriteHold hold(r);
         r.deleteKey(PhoneHistoryKey());
-        if (!r.openKey(PhoneHistoryKey(), true))
-            return;
-        for (int i = 0; i < numbers.size(); ++i)
-            r.writeString(QStringLiteral("Phone_%1").arg(i), numbers.at(i));
-        r.closeKey();
+        withOpenKey(r, PhoneHistoryKey(), [&](Registry& key) {
+            for (int i = 0; i < numbers.size(); ++i)
+                key.writeString(QStringLiteral("Phone_%1").arg(i), numbers.at(i));
+        });
         hold.release();
     } catch (...) {
         // only the history is lost

@@ -58,12 +58,16 @@ void ChangeBarsUntouched(QMainWindow& window, const QString& key, StoredValues& 
 {
     Registry& registry = SharedRegistry();
     // before the layout was restored there is nothing to keep in step
-    if (!registry.openKey(key, false)) {
-        change();
-        return;
+    bool untouched = false;
+    {
+        RegistryKeyScope open(registry, key, false);
+        if (!open.open()) {
+            change();
+            return;
+        }
+        untouched = stored.holds(registry, kStateValue, window.saveState());
+        open.close();
     }
-    const bool untouched = stored.holds(registry, kStateValue, window.saveState());
-    registry.closeKey();
     change();
     if (untouched)
         inBarKey(key, [&](Registry& r) { stored.remember(r, kStateValue, window.saveState()); });

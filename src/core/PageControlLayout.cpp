@@ -56,13 +56,14 @@ void moveProfilePageToFront(TWebPageControl& pageControl)
 PageLayout storedLayout(Registry& registry, const QString& registryKey)
 {
     PageLayout places;
-    if (!registry.openKey(registryKey, false))
+    RegistryKeyScope key(registry, registryKey, false);
+    if (!key.open())
         return places;
     QStringList names = registry.getValueNames();
     std::sort(names.begin(), names.end());
     for (const QString& name : std::as_const(names))
         places.append({registry.readString(name), !name.contains(kUnvisible)});
-    registry.closeKey();
+    key.close();
     return places;
 }
 
@@ -148,11 +149,10 @@ void SavePageControlLayout(TWebPageControl& pageControl, const PageLayout& befor
     }
     RegistryWriteHold hold(registry);
     registry.deleteKey(registryKey);
-    if (!registry.openKey(registryKey, true))
-        throw Error(TranslateText(QStringLiteral("The registry key %1 cannot be created")).arg(registryKey));
-    for (int i = 0; i < places.size(); ++i)
-        registry.writeString(pageLayoutValueName(i, places.at(i).visible), places.at(i).caption);
-    registry.closeKey();
+    withOpenKey(registry, registryKey, [&](Registry& key) {
+        for (int i = 0; i < places.size(); ++i)
+            key.writeString(pageLayoutValueName(i, places.at(i).visible), places.at(i).caption);
+    });
     hold.release();
     applyLayout(pageControl, places);
 }

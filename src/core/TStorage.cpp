@@ -196,19 +196,23 @@ void TStorage::writeDateTime(const QString& name, const QDateTime& value)
 void TStorage::inSection(const QString& sectionName, const std::function<void()>& body)
 {
     const QString previous = m_section;
-    try {
-        openSection(sectionName);
-        body();
-    } catch (...) {
-        // the first failure is the one to report
+    // the values reach the file only as the section closes: a write refused
+    // there leaves them known as they were, so that the next save writes them
+    m_stored.writing([&] {
         try {
-            restoreSection(previous);
-        } catch (const Error& e) {
-            qCWarning(lcStorage).noquote() << e.message();
+            openSection(sectionName);
+            body();
+        } catch (...) {
+            // the first failure is the one to report
+            try {
+                restoreSection(previous);
+            } catch (const Error& e) {
+                qCWarning(lcStorage).noquote() << e.message();
+            }
+            throw;
         }
-        throw;
-    }
-    restoreSection(previous);
+        restoreSection(previous);
+    });
 }
 
 void TStorage::restoreSection(const QString& previous)
@@ -333,13 +337,12 @@ TStorage::WebPanelState TStorage::readWebPanelState(const QString& registryPath)
 void TStorage::writeWebPanelState(const QString& registryPath, bool opened, std::optional<int> openHeight)
 {
     Registry registry;
-    if (!registry.openKey(registryPath, true))
-        throw Error(TranslateText(QStringLiteral("The registry key %1 cannot be created")).arg(registryPath));
     panelStates().writing([&] {
-        panelStates().write(registry, kOpened, opened);
-        if (openHeight)
-            panelStates().write(registry, kOpenHeight, *openHeight);
-        registry.closeKey();
+        withOpenKey(registry, registryPath, [&](Registry& key) {
+            panelStates().write(key, kOpened, opened);
+            if (openHeight)
+                panelStates().write(key, kOpenHeight, *openHeight);
+        });
     });
 }
 

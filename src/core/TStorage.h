@@ -51,6 +51,13 @@ public:
     virtual void openSection(const QString& name);
     virtual void closeSection();
 
+    // Runs body with sectionName open, then reopens the section open before
+    // (or closes it when none was), also when body or the write fails. The
+    // values body writes reach the file as the section closes: a failed or
+    // refused write throws, and the values are written again by the next
+    // save, as they were never stored.
+    void inSection(const QString& sectionName, const std::function<void()>& body);
+
     // A missing value gives the default; a value of another type throws Error.
     // A write of a value as it was last read or written here, while the
     // store holds one, writes nothing (see m_stored).
@@ -101,8 +108,6 @@ public:
 
 private:
     bool hasValue(const QString& name) const; // in the open section
-    // Runs body with sectionName open, then reopens the section open before.
-    void inSection(const QString& sectionName, const std::function<void()>& body);
     void restoreSection(const QString& previous);
 
     QString m_root;

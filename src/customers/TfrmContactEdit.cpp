@@ -418,8 +418,11 @@ void TfrmContactEdit::applyDefaultPhoneTypes()
 {
     DataSet* data = row();
     ClientDataSet& types = *dmMain->Chain(QStringLiteral("PhoneType")).cd;
+    if (!data || !types.isActive())
+        return;
     Registry r;
-    if (!data || !types.isActive() || !r.openKey(TStorage::defaultRoot() + QStringLiteral("\\Options\\Global"), false))
+    RegistryKeyScope key(r, TStorage::defaultRoot() + QStringLiteral("\\Options\\Global"), false);
+    if (!key.open())
         return;
     for (int i = 1; i <= 4; ++i) {
         const QString name = QStringLiteral("DefaultPhoneType%1").arg(i);
@@ -432,7 +435,7 @@ void TfrmContactEdit::applyDefaultPhoneTypes()
             data->fieldByName(QStringLiteral("Phone%1Name").arg(i)).setValue(types.fieldByName(QStringLiteral("Name")).value());
         }
     }
-    r.closeKey();
+    key.close();
 }
 
 void TfrmContactEdit::btnOKClick()

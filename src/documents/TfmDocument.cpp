@@ -473,12 +473,13 @@ void TfmDocument::SaveLayout() const
         return;
     const QString section = KeyPrefix() + QStringLiteral("Documents");
     Storage->saveWebPanel(section, *m_pnlDocuments);
-    Storage->openSection(section);
-    const auto close = qScopeGuard([] { Storage->closeSection(); });
-    const auto stored = [](const QDate& day) { return QDateTime(day.isValid() ? day : kNoDate, QTime(0, 0)); };
-    Storage->writeBool(QStringLiteral("PeriodEnabled"), GetPeriodEnabled());
-    Storage->writeDateTime(QStringLiteral("PeriodFrom"), stored(GetPeriodFrom()));
-    Storage->writeDateTime(QStringLiteral("PeriodTo"), stored(GetPeriodTo()));
+    // written as the section closes: a refused write is told by the caller
+    Storage->inSection(section, [this] {
+        const auto stored = [](const QDate& day) { return QDateTime(day.isValid() ? day : kNoDate, QTime(0, 0)); };
+        Storage->writeBool(QStringLiteral("PeriodEnabled"), GetPeriodEnabled());
+        Storage->writeDateTime(QStringLiteral("PeriodFrom"), stored(GetPeriodFrom()));
+        Storage->writeDateTime(QStringLiteral("PeriodTo"), stored(GetPeriodTo()));
+    });
 }
 
 void TfmDocument::LoadLayout()
@@ -491,9 +492,7 @@ void TfmDocument::LoadLayout()
     bool enabled = GetPeriodEnabled();
     QDate from = GetPeriodFrom();
     QDate to = GetPeriodTo();
-    {
-        Storage->openSection(section);
-        const auto close = qScopeGuard([] { Storage->closeSection(); });
+    Storage->inSection(section, [&] {
         const auto stored = [](const QDate& day) { return QDateTime(day.isValid() ? day : kNoDate, QTime(0, 0)); };
         const auto read = [](const QDateTime& value) {
             return value.isValid() && value.date() > kNoDate ? value.date() : QDate();
@@ -501,7 +500,7 @@ void TfmDocument::LoadLayout()
         enabled = Storage->readBool(QStringLiteral("PeriodEnabled"), enabled);
         from = read(Storage->readDateTime(QStringLiteral("PeriodFrom"), stored(from)));
         to = read(Storage->readDateTime(QStringLiteral("PeriodTo"), stored(to)));
-    }
+    });
     TfmDocumentData& data = GetDocumentData();
     data.SetPeriodEnabled(enabled);
     data.SetPeriodFrom(from);

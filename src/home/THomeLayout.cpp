@@ -290,7 +290,10 @@ void THomeLayout::Restore()
     if (m_key.isEmpty())
         return;
     Registry& r = SharedRegistry();
-    if (!r.openKey(m_key, true))
+    // the shared registry is left with no key open, also when a value of
+    // another type fails the read
+    RegistryKeyScope key(r, m_key, true);
+    if (!key.open())
         return;
     std::array<QString, kGroupCount> lists, sizes;
     QString columns;
@@ -326,7 +329,7 @@ void THomeLayout::Restore()
     // group's list only when a move in this window changed it
     for (int g = 0; g < kGroupCount; ++g)
         m_stored.remember(r, groupValueName(g), GroupItems(Group(g)).join(u','));
-    r.closeKey();
+    key.close();
 }
 
 void THomeLayout::showEvent(QShowEvent* Event)
@@ -384,7 +387,6 @@ void THomeLayout::Store() const
     if (m_key.isEmpty())
         return;
     Registry& r = SharedRegistry();
-    r.openKey(m_key, true);
     // sizes follow the window's size on their own: only the ones the user
     // dragged here are his to store (or the first ones, where none are)
     const auto writeSizes = [&](const QString& name, const QList<int>& sizes, bool dragged) {
@@ -393,13 +395,14 @@ void THomeLayout::Store() const
             m_stored.write(r, name, toText(sizes));
     };
     m_stored.writing([&] {
-        for (int g = 0; g < kGroupCount; ++g) {
-            const QString name = groupValueName(g);
-            m_stored.write(r, name, GroupItems(Group(g)).join(u','));
-            writeSizes(name + kSizes, m_groups[size_t(g)].items->sizes(), m_dragged[size_t(g)]);
-        }
-        writeSizes(kColumns, m_columns->sizes(), m_dragged[kGroupCount]);
-        r.closeKey();
+        withOpenKey(r, m_key, [&](Registry&) {
+            for (int g = 0; g < kGroupCount; ++g) {
+                const QString name = groupValueName(g);
+                m_stored.write(r, name, GroupItems(Group(g)).join(u','));
+                writeSizes(name + kSizes, m_groups[size_t(g)].items->sizes(), m_dragged[size_t(g)]);
+            }
+            writeSizes(kColumns, m_columns->sizes(), m_dragged[kGroupCount]);
+        });
     });
 }
 

@@ -103,7 +103,8 @@ bool TdmEmail::LoadOptions()
     Registry& r = SharedRegistry();
     bool ok = true;
     try {
-        if (!r.openKey(OptionsKey(), true))
+        RegistryKeyScope key(r, OptionsKey(), true);
+        if (!key.open())
             return false;
         const auto readInt = [&r](const char* name, int& field) {
             if (r.valueExists(QLatin1String(name)))
@@ -123,10 +124,10 @@ bool TdmEmail::LoadOptions()
         readBool("UseNewMailTrayToolTip", UseNewMailTrayToolTip);
         for (const auto& [name, value] : optionValues())
             m_storedOptions.remember(r, name, value);
+        key.close();
     } catch (const std::exception&) {
         ok = false; // what was read stays
     }
-    r.closeKey();
     return ok;
 }
 
@@ -137,18 +138,16 @@ bool TdmEmail::SaveOptions()
     Registry& r = SharedRegistry();
     bool ok = true;
     try {
-        if (!r.openKey(OptionsKey(), true))
-            return false;
         // changes that did not reach the file are still to be written
         m_storedOptions.writing([&] {
-            for (const auto& [name, value] : optionValues())
-                m_storedOptions.write(r, name, value);
-            r.flush();
+            withOpenKey(r, OptionsKey(), [&](Registry& key) {
+                for (const auto& [name, value] : optionValues())
+                    m_storedOptions.write(key, name, value);
+            });
         });
     } catch (const std::exception&) {
         ok = false;
     }
-    r.closeKey();
     return ok;
 }
 

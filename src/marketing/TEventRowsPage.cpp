@@ -42,15 +42,15 @@ TEventRowsPage::TEventRowsPage(TWebTabSheet& Sheet, Description Description)
     const QString suffix = m_description.GridName.mid(3);
     if (m_description.CreateDialog) {
         m_new = make(QStringLiteral("btnNew") + suffix, "Add...");
-        connect(m_new, &QAbstractButton::clicked, this, &TEventRowsPage::AddRow);
+        connect(m_new, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { AddRow(); }); });
     }
     m_delete = make(QStringLiteral("btnDelete") + suffix, "Delete...");
-    connect(m_delete, &QAbstractButton::clicked, this, &TEventRowsPage::DeleteRows);
+    connect(m_delete, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { DeleteRows(); }); });
     if (m_description.CreateDialog) {
         m_edit = make(QStringLiteral("btnEdit") + suffix, "Edit...");
         m_copy = make(QStringLiteral("btnCopy") + suffix, "Copy...");
-        connect(m_edit, &QAbstractButton::clicked, this, &TEventRowsPage::EditRow);
-        connect(m_copy, &QAbstractButton::clicked, this, &TEventRowsPage::CopyRow);
+        connect(m_edit, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { EditRow(); }); });
+        connect(m_copy, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { CopyRow(); }); });
     }
     buttons->addStretch();
     layout->addLayout(buttons);
@@ -85,10 +85,12 @@ TEventRowsPage::TEventRowsPage(TWebTabSheet& Sheet, Description Description)
             const QString field = g.field;
             const auto open = g.open;
             connect(action, &QAction::triggered, this, [this, field, open] {
-                const ClientDataSet* list = m_description.List;
-                if (list && list->isActive() && !list->isEmpty() && open)
-                    if (const Field* f = list->findField(field); f && !f->isNull() && f->asInteger() > 0)
-                        open(f->asInteger());
+                runCommand(this, [&] {
+                    const ClientDataSet* list = m_description.List;
+                    if (list && list->isActive() && !list->isEmpty() && open)
+                        if (const Field* f = list->findField(field); f && !f->isNull() && f->asInteger() > 0)
+                            open(f->asInteger());
+                });
             });
         }
     }

@@ -91,8 +91,8 @@ TfmEventAudience::TfmEventAudience(TWebTabSheet& Sheet, Options Options)
     layout->addWidget(m_grid, 1);
     m_grid->restoreLayout(QStringLiteral("fmMarketing\\grdObjects"));
 
-    connect(m_new, &QAbstractButton::clicked, this, [this] { AddMembers(); });
-    connect(m_delete, &QAbstractButton::clicked, this, &TfmEventAudience::DeleteMembers);
+    connect(m_new, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { AddMembers(); }); });
+    connect(m_delete, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { DeleteMembers(); }); });
     // a click or Space on the response tick stores it and counts the figures again
     // a refused tick (or recount) is said here: nothing may leave the view's event
     GridItemDelegate::of(*m_grid)->setCheckClickHandler(

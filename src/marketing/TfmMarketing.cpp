@@ -110,9 +110,11 @@ TfmMarketing::TfmMarketing(QWidget* Owner)
     m_gotoResponsible = pmGrid()->addAction(TranslateText(QStringLiteral("Go to responsible...")));
     m_gotoResponsible->setObjectName(QStringLiteral("btnGotoResp"));
     connect(m_gotoResponsible, &QAction::triggered, this, [this] {
-        const ClientDataSet& list = dmMarketing->cdMarketingEvent();
-        if (list.isActive() && !list.isEmpty() && idOf(list, "Responsible_id") > 0)
-            openContact(idOf(list, "Responsible_id"));
+        runCommand(this, [this] {
+            const ClientDataSet& list = dmMarketing->cdMarketingEvent();
+            if (list.isActive() && !list.isEmpty() && idOf(list, "Responsible_id") > 0)
+                openContact(idOf(list, "Responsible_id"));
+        });
     });
     loadGanttOptions();
     buildDetailPages();
@@ -127,7 +129,11 @@ TfmMarketing::~TfmMarketing()
         m_groups->GetDispatcher().RemoveListener(this);
     if (m_filter)
         m_filter->GetDispatcher().RemoveListener(this);
-    SaveLastGroup();
+    try {
+        SaveLastGroup();
+    } catch (...) {
+        // a group that cannot be stored is not worth a failing close
+    }
 }
 
 TfmMarketing* TfmMarketing::Instance()
@@ -203,8 +209,10 @@ void TfmMarketing::buildLeftPanels()
         });
     });
     connect(print, &QAbstractButton::clicked, this, [this] {
-        if (TfmMarketingGantt* gantt = GanttPage())
-            gantt->Print();
+        runCommand(this, [this] {
+            if (TfmMarketingGantt* gantt = GanttPage())
+                gantt->Print();
+        });
     });
 
     TWebPanel* mail = AddLeftPanel(QStringLiteral("E-mail"), QStringLiteral("Contacts\\E-mail"));
@@ -223,8 +231,8 @@ void TfmMarketing::buildLeftPanels()
     sendAll->setCaption(TranslateText(QStringLiteral("Send e-mail to all objects")));
     for (QWidget* w : std::initializer_list<QWidget*>{send, m_showEditWindow, m_useTemplate, sendAll})
         mail->layout()->addWidget(w);
-    connect(send, &QAbstractButton::clicked, this, [this] { SendEmail(false); });
-    connect(sendAll, &QAbstractButton::clicked, this, [this] { SendEmail(true); });
+    connect(send, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { SendEmail(false); }); });
+    connect(sendAll, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { SendEmail(true); }); });
     for (const auto& [box, name] : {std::pair{m_showEditWindow, "dxShowEditWindow"}, {m_useTemplate, "dxUseTemplate"}})
         connect(box, &QCheckBox::toggled, this, [this, box, name = QString::fromLatin1(name)](bool on) {
             runCommand(this, [&] { StoreTick(box, on, [&] { SaveGanttOption(name, on); }); });

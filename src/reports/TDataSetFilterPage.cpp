@@ -46,15 +46,16 @@ bool selectAllOption()
 {
     Registry& r = SharedRegistry();
     bool result = true;
-    if (r.openKey(TStorage::defaultRoot() + QStringLiteral("\\Options\\Global"), false)) {
+    RegistryKeyScope key(r, TStorage::defaultRoot() + QStringLiteral("\\Options\\Global"), false);
+    if (key.open()) {
         try {
             if (r.valueExists(QStringLiteral("ReportDialogSelectAll")))
                 result = r.readBool(QStringLiteral("ReportDialogSelectAll"));
         } catch (const Error&) {
             result = false; // as the settings dialog reads an unreadable value
         }
+        key.close();
     }
-    r.closeKey();
     return result;
 }
 

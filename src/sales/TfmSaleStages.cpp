@@ -72,11 +72,12 @@ TfmSaleStages::TfmSaleStages(QWidget* parent)
     layout->addWidget(m_grid);
     m_grid->view()->installEventFilter(this);
 
-    connect(m_btnNew, &QAbstractButton::clicked, this, [this] { AddStage(); });
-    connect(m_btnEdit, &QAbstractButton::clicked, this, [this] { EditStage(); });
-    connect(m_btnCopy, &QAbstractButton::clicked, this, [this] { CopyStage(); });
-    connect(m_btnDelete, &QAbstractButton::clicked, this, [this] { DeleteStage(); });
-    connect(m_btnFill, &QAbstractButton::clicked, this, [this] { FillStages(); });
+    // each button's work runs as a command: a failure is told in a box
+    connect(m_btnNew, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { AddStage(); }); });
+    connect(m_btnEdit, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { EditStage(); }); });
+    connect(m_btnCopy, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { CopyStage(); }); });
+    connect(m_btnDelete, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { DeleteStage(); }); });
+    connect(m_btnFill, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { FillStages(); }); });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
         if (m_btnEdit->isEnabled())
             EditStage();

@@ -160,29 +160,38 @@ public:
             dmSales->OpenContactsOfSale(id);
             update();
         });
+        // each button's work runs as a command: a failure is told in a box
         connect(m_new, &QAbstractButton::clicked, this, [this] {
-            dmSales->cdContactInSale().insert();
-            dmSales->cdContactInSale().fieldByName(QStringLiteral("Sale_id")).setAsInteger(m_id);
-            if (EditWithEditForm(dialog(), TranslateText(QStringLiteral("msgAddContactToProject")), m_grid,
-                                 [this] { update(); }, false))
-                RefreshGridKeepPosition(m_grid);
+            runCommand(this, [this] {
+                dmSales->cdContactInSale().insert();
+                dmSales->cdContactInSale().fieldByName(QStringLiteral("Sale_id")).setAsInteger(m_id);
+                if (EditWithEditForm(dialog(), TranslateText(QStringLiteral("msgAddContactToProject")), m_grid,
+                                     [this] { update(); }, false))
+                    RefreshGridKeepPosition(m_grid);
+            });
         });
         const auto edit = [this] {
-            if (m_edit->isEnabled()
-                && EditWithEditForm(dialog(), TranslateText(QStringLiteral("msgEditContactInProject")), m_grid,
-                                    [this] { update(); }, !m_editable))
-                RefreshGridKeepPosition(m_grid);
+            runCommand(this, [this] {
+                if (m_edit->isEnabled()
+                    && EditWithEditForm(dialog(), TranslateText(QStringLiteral("msgEditContactInProject")), m_grid,
+                                        [this] { update(); }, !m_editable))
+                    RefreshGridKeepPosition(m_grid);
+            });
         };
         connect(m_edit, &QAbstractButton::clicked, this, edit);
         connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, edit);
         connect(m_copy, &QAbstractButton::clicked, this, [this] {
-            if (CopyWithEditForm(dialog(), TranslateText(QStringLiteral("msgAddContactToProject")), m_grid,
-                                 [this] { update(); }, false, false))
-                RefreshGridKeepPosition(m_grid);
+            runCommand(this, [this] {
+                if (CopyWithEditForm(dialog(), TranslateText(QStringLiteral("msgAddContactToProject")), m_grid,
+                                     [this] { update(); }, false, false))
+                    RefreshGridKeepPosition(m_grid);
+            });
         });
         connect(m_delete, &QAbstractButton::clicked, this, [this] {
-            DeleteGridRecords(m_grid, TranslateText(QStringLiteral("msgDelContactFromProject")));
-            update();
+            runCommand(this, [this] {
+                DeleteGridRecords(m_grid, TranslateText(QStringLiteral("msgDelContactFromProject")));
+                update();
+            });
         });
     }
 
@@ -445,9 +454,11 @@ void TfmSales::buildDataPanel()
         });
     });
     connect(print, &QAbstractButton::clicked, this, [this] {
-        if (DetailsPanel())
-            if (auto* page = dynamic_cast<TfmSaleGantt*>(DetailsPanel()->Content(QStringLiteral("tsGantt"))))
-                page->Print();
+        runCommand(this, [this] {
+            if (DetailsPanel())
+                if (auto* page = dynamic_cast<TfmSaleGantt*>(DetailsPanel()->Content(QStringLiteral("tsGantt"))))
+                    page->Print();
+        });
     });
 }
 

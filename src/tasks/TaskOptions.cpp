@@ -13,17 +13,18 @@ TTaskOptions ReadTaskOptions()
     o.PlayAlarmFile = applicationFilePath(QStringLiteral("Reminder.wav"));
     Registry& r = SharedRegistry();
     const QString root = TStorage::defaultRoot() + QStringLiteral("\\Options\\");
-    if (r.openKey(root + QStringLiteral("Task"), false)) {
+    // a value of another type fails the read with the shared registry's key closed
+    if (RegistryKeyScope key(r, root + QStringLiteral("Task"), false); key.open()) {
         if (r.valueExists(QStringLiteral("AlarmCheckInterval")))
             o.AlarmCheckInterval = r.readInteger(QStringLiteral("AlarmCheckInterval"));
         if (r.valueExists(QStringLiteral("PlayAlarmFile")))
             o.PlayAlarmFile = r.readString(QStringLiteral("PlayAlarmFile"));
-        r.closeKey();
+        key.close();
     }
-    if (r.openKey(root + QStringLiteral("Global"), false)) {
+    if (RegistryKeyScope key(r, root + QStringLiteral("Global"), false); key.open()) {
         if (r.valueExists(QStringLiteral("cbStartTaskTimer")))
             o.ShowTimerIconInTray = r.readBool(QStringLiteral("cbStartTaskTimer"));
-        r.closeKey();
+        key.close();
     }
     return o;
 }

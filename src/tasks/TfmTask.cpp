@@ -190,14 +190,18 @@ public:
         m_menu->setDefaultAction(m_goContact);
         AttachGridPopupMenu(m_grid, m_menu, [this] { update(); });
         connect(m_goContact, &QAction::triggered, this, [this] {
-            const DataSet& list = dmTask->cdContactInTask();
-            if (hasRows(list) && idOf(list, "Contact_id") > 0)
-                openContact(idOf(list, "Contact_id"));
+            runCommand(this, [this] {
+                const DataSet& list = dmTask->cdContactInTask();
+                if (hasRows(list) && idOf(list, "Contact_id") > 0)
+                    openContact(idOf(list, "Contact_id"));
+            });
         });
         connect(m_goCompany, &QAction::triggered, this, [this] {
-            const DataSet& list = dmTask->cdContactInTask();
-            if (hasRows(list) && idOf(list, "Company_id") > 0)
-                openInSection("bCompany", idOf(list, "Company_id"));
+            runCommand(this, [this] {
+                const DataSet& list = dmTask->cdContactInTask();
+                if (hasRows(list) && idOf(list, "Company_id") > 0)
+                    openInSection("bCompany", idOf(list, "Company_id"));
+            });
         });
 
         SetShow([this](bool editable, qint64 id) {
@@ -562,17 +566,22 @@ void TfmTask::buildTopBar()
     auto* area = static_cast<QVBoxLayout*>(pnlMainArea()->layout());
     area->insertWidget(0, bar);
     area->setStretchFactor(pcMain(), 1);
+    // the list read again: a server that fails it is told by the command,
+    // and the tick goes on painting its state
     connect(m_contact, &QComboBox::activated, this, [this] {
-        if (m_contact->currentData().isValid() && !m_contact->currentText().isEmpty()) {
-            RefreshTaskList();
-            CurrentRowChanged(true);
-        }
+        if (m_contact->currentData().isValid() && !m_contact->currentText().isEmpty())
+            runCommand(this, [this] {
+                RefreshTaskList();
+                CurrentRowChanged(true);
+            });
     });
     connect(m_allUsers, &QCheckBox::toggled, this, [this](bool on) {
         m_contact->setEnabled(!on);
         m_contactLabel->setEnabled(!on);
-        RefreshTaskList();
-        CurrentRowChanged(true);
+        runCommand(this, [this] {
+            RefreshTaskList();
+            CurrentRowChanged(true);
+        });
     });
 }
 
@@ -710,14 +719,17 @@ void TfmTask::buildSchedule()
     m_printLink->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                            QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter));
 
+    // the schedule's buttons run as commands: a failure is told in a box
     connect(refresh, &QAbstractButton::clicked, this, [this] {
-        TRBTimeViewItem* selected = m_timeView->selectedItem();
-        const qint64 id = selected ? selected->data() : 0;
-        RefreshTaskList();
-        if (id > 0)
-            LocateTask(id, true);
+        runCommand(this, [this] {
+            TRBTimeViewItem* selected = m_timeView->selectedItem();
+            const qint64 id = selected ? selected->data() : 0;
+            RefreshTaskList();
+            if (id > 0)
+                LocateTask(id, true);
+        });
     });
-    connect(print, &QAbstractButton::clicked, this, [this] { PrintSchedule(); });
+    connect(print, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { PrintSchedule(); }); });
     connect(add, &QAbstractButton::clicked, this, [this] { btnNew()->click(); });
     connect(edit, &QAbstractButton::clicked, this, [this] { btnEdit()->click(); });
     connect(remove, &QAbstractButton::clicked, this, [this] { btnDelete()->click(); });
@@ -902,7 +914,7 @@ void TfmTask::BuildStatusPanel()
         label->setCursor(Qt::PointingHandCursor);
         label->setProperty("StateId", idOf(states, "ID"));
         const qint64 id = idOf(states, "ID");
-        connect(label, &QAbstractButton::clicked, this, [this, id] { statusLabelClick(id); });
+        connect(label, &QAbstractButton::clicked, this, [this, id] { runCommand(this, [this, id] { statusLabelClick(id); }); });
         layout->insertWidget(position++, label, 0, Qt::AlignTop | Qt::AlignLeft);
         label->loaded();
     }

@@ -33,6 +33,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QSqlDatabase>
@@ -202,6 +203,72 @@ inline std::pair<TWebPageControl*, TWebTabSheet*> sectionPages(QWidget* section)
         if (pages->page(i)->isAncestorOf(list))
             return {pages, pages->page(i)};
     return {nullptr, nullptr};
+}
+
+// Clicks a tab of a page control, as the user chooses a page.
+inline void clickTab(TWebPageControl* tabs, int tab)
+{
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+}
+
+// A control a section shows, with the tab that shows it: none for one shown
+// as the section opens; a tab of its detail pages or of its pages beside its
+// list for one shown beside the pages only while that page is the active one
+// (the Gantt chart's options beside its page).
+template <class T>
+struct SectionControl
+{
+    QPointer<T> control;
+    QPointer<TWebPageControl> tabs;
+    int tab = -1;
+
+    // The tab clicked when there is one: whether the control shows now.
+    bool show() const
+    {
+        if (tabs && tabs->isVisible() && tab >= 0 && !control.isNull() && !control->isVisible())
+            clickTab(tabs, tab);
+        return control && control->isVisible();
+    }
+};
+
+// Every shown, enabled control of kind T of a section that `wanted` picks:
+// those it shows as it opens, then those each of its pages shows beside
+// itself once its tab is clicked (a page's own controls are the page's, not
+// the section's). The section is left on the pages it showed.
+template <class T>
+QList<SectionControl<T>> sectionControls(QWidget* section, const std::function<bool(T*)>& wanted)
+{
+    QList<SectionControl<T>> found;
+    QList<T*> seen;
+    const auto take = [&](TWebPageControl* tabs, int tab) {
+        for (T* control : section->findChildren<T*>())
+            if (control->isVisible() && control->isEnabled() && !seen.contains(control) && wanted(control)
+                && !(tabs && tabs->isAncestorOf(control))) {
+                seen << control;
+                found << SectionControl<T>{control, tabs, tab};
+            }
+    };
+    take(nullptr, -1);
+    const auto [own, listPage] = sectionPages(section);
+    for (TWebPageControl* tabs : {sectionDetails(section), own}) {
+        if (!tabs || !tabs->isVisible())
+            continue;
+        TWebTabSheet* const shown = tabs->activePage();
+        int shownTab = -1;
+        for (int tab = 0; tab < tabs->tabCount(); ++tab) {
+            TWebTabSheet* page = tabs->pageOfTab(tab);
+            if (page == shown)
+                shownTab = tab;
+            if (!page || page == shown || tabs->tabRect(tab).isEmpty())
+                continue;
+            clickTab(tabs, tab);
+            if (tabs->activePage() == page)
+                take(tabs, tab);
+        }
+        if (shownTab >= 0 && tabs->activePage() != shown)
+            clickTab(tabs, shownTab);
+    }
+    return found;
 }
 
 // The links of a section's reports panel that run one of the reports named.

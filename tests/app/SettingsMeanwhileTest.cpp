@@ -20,12 +20,15 @@
 #include "support/ComboByMouse.h"
 #include "support/MenuBar.h"
 #include "support/ServerWaits.h"
+#include "support/PaintedTick.h"
+#include "support/SettingsFileHeld.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QMap>
 #include <QMenuBar>
 #include <QPointer>
@@ -33,6 +36,8 @@
 #include <QStyleOptionButton>
 
 #include <iostream>
+#include <memory>
+#include <optional>
 
 namespace vcrm::test {
 namespace {
@@ -106,35 +111,6 @@ void changeElsewhere(const SettingsSnapshot& now, const QStringList& keys)
     }
 }
 
-// The user's other instance of the program in the middle of writing the
-// settings file: it holds the file's lock until released.
-class OtherInstanceWritingSettings
-{
-public:
-    OtherInstanceWritingSettings()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(BuildPath(QStringLiteral("tests/settings_lock_holder")), {Registry::defaultFileName()});
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
-        }
-        held = m_process.readLine().trimmed() == "held";
-    }
-    ~OtherInstanceWritingSettings() { release(); }
-    void release()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.write("done\n");
-        m_process.closeWriteChannel();
-        EXPECT_TRUE(m_process.waitForFinished(30000));
-    }
-
-    bool held = false;
-
-private:
-    QProcess m_process;
-};
-
 class SettingsMeanwhile : public WalkedProgram
 {
 protected:
@@ -160,6 +136,14 @@ protected:
             if (tick->isVisible() && tick->isEnabled())
                 ticks << tick;
         return ticks.size() > 1 ? ticks.last() : nullptr;
+    }
+
+    // The ticks of a section that the user clicks to choose how it shows
+    // (beside its list, or beside a page while it is the active one): its
+    // filter's are the filter's.
+    static QList<SectionControl<QCheckBox>> sectionTicks(QWidget* section)
+    {
+        return sectionControls<QCheckBox>(section, [](QCheckBox* tick) { return !enclosing<FilterBox>(tick); });
     }
 
     static void clickTick(QCheckBox* tick)
@@ -270,6 +254,7 @@ TEST_P(SettingsMeanwhile, EverySettingsDialogStoresOnlyWhatTheUserChangedInIt)
 // which another instance changed meanwhile, stay as it stored them.
 TEST_P(SettingsMeanwhile, ASectionsTickStoresOnlyItsOwnChoice)
 {
+    addWalkedRecords(); // the sections' pages shown, with the ticks beside them
     ModalDriver driver(logIn);
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
@@ -281,16 +266,16 @@ TEST_P(SettingsMeanwhile, ASectionsTickStoresOnlyItsOwnChoice)
         SCOPED_TRACE(button.toStdString());
         frmMain->sectionButton(button)->trigger();
         QWidget* section = frmMain->CurrentSection();
-        QList<QPointer<QCheckBox>> ticks;
-        for (QCheckBox* tick : section ? section->findChildren<QCheckBox*>() : QList<QCheckBox*>())
-            if (tick->isVisible() && tick->isEnabled() && !enclosing<FilterBox>(tick))
-                ticks << tick;
+        if (!section)
+            continue;
+        const QList<SectionControl<QCheckBox>> ticks = sectionTicks(section);
         // each tick clicked once: what it stores
         QStringList stored;
-        for (const QPointer<QCheckBox>& tick : std::as_const(ticks)) {
+        for (const SectionControl<QCheckBox>& tick : ticks) {
+            if (!tick.show())
+                continue;
             const SettingsSnapshot before = settingsNow();
-            if (tick && tick->isVisible())
-                clickTick(tick);
+            clickTick(tick.control);
             for (const QString& change : changedSettings(before, settingsNow()))
                 stored << change.section(u'=', 0, 0);
         }
@@ -300,15 +285,15 @@ TEST_P(SettingsMeanwhile, ASectionsTickStoresOnlyItsOwnChoice)
         // the other instance changes them all; each tick clicked back stores
         // at most one of them
         changeElsewhere(settingsNow(), stored);
-        for (const QPointer<QCheckBox>& tick : std::as_const(ticks)) {
-            if (!tick || !tick->isVisible())
+        for (const SectionControl<QCheckBox>& tick : ticks) {
+            if (!tick.show())
                 continue;
             const SettingsSnapshot before = settingsNow();
-            clickTick(tick);
+            clickTick(tick.control);
             const QStringList changes = changedSettings(before, settingsNow());
-            clicked << button + u'.' + tick->objectName();
+            clicked << button + u'.' + tick.control->objectName();
             if (changes.size() > 1)
-                faults << button + u'.' + tick->objectName() + QStringLiteral(" stored: ") + changes.join(u' ');
+                faults << button + u'.' + tick.control->objectName() + QStringLiteral(" stored: ") + changes.join(u' ');
         }
     }
     std::cout << "ticks clicked: " << clicked.join(u' ').toStdString() << std::endl;
@@ -323,6 +308,7 @@ TEST_P(SettingsMeanwhile, ASectionsTickStoresOnlyItsOwnChoice)
 // other instance is done the tick stores again.
 TEST_P(SettingsMeanwhile, ATickClickedWhileTheOtherInstanceWritesTheSettingsWaitsBehindTheWaitWindow)
 {
+    addWalkedRecords(); // the sections' pages shown, with the ticks beside them
     ModalDriver driver(logIn);
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
@@ -335,14 +321,13 @@ TEST_P(SettingsMeanwhile, ATickClickedWhileTheOtherInstanceWritesTheSettingsWait
         SCOPED_TRACE(button.toStdString());
         frmMain->sectionButton(button)->trigger();
         QWidget* section = frmMain->CurrentSection();
-        QList<QPointer<QCheckBox>> ticks;
-        for (QCheckBox* tick : section ? section->findChildren<QCheckBox*>() : QList<QCheckBox*>())
-            if (tick->isVisible() && tick->isEnabled() && !enclosing<FilterBox>(tick))
-                ticks << tick;
-        for (const QPointer<QCheckBox>& tick : std::as_const(ticks)) {
-            const SettingsSnapshot before = settingsNow();
-            if (!tick || !tick->isVisible())
+        if (!section)
+            continue;
+        for (const SectionControl<QCheckBox>& shown : sectionTicks(section)) {
+            if (!shown.show())
                 continue;
+            const QPointer<QCheckBox>& tick = shown.control;
+            const SettingsSnapshot before = settingsNow();
             clickTick(tick);
             const SettingsSnapshot clicked = settingsNow();
             if (changedSettings(before, clicked).isEmpty() || !tick)
@@ -350,16 +335,24 @@ TEST_P(SettingsMeanwhile, ATickClickedWhileTheOtherInstanceWritesTheSettingsWait
             const QString name = button + u'.' + tick->objectName();
             walked << name;
             const bool storedState = tick->isChecked();
-            OtherInstanceWritingSettings other;
+            OtherInstanceWritingSettings other(Registry::defaultFileName());
             ASSERT_TRUE(other.held);
             QString shownText;
             const qsizetype told = driver.messages.size();
+            PaintedTick painted(tick);
             const qint64 shownAfter = CancelTheWaitDuring(
                 [&] { clickTick(tick); },
                 [&](QDialog* wait) { shownText = wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text(); });
-            const QString refusal = driver.messages.mid(told).join(u'|'); // said in a plain box
+            const QStringList tellings = driver.messages.mid(told);
+            const QString refusal = tellings.join(u'|'); // said in a plain box
             if (!refusal.contains(QDir::toNativeSeparators(Registry::defaultFileName())))
                 faults << name + QStringLiteral(": the cancelled write was not told: ") + refusal;
+            else if (tellings.size() != 1)
+                faults << name + QStringLiteral(": told %1 times: ").arg(tellings.size()) + refusal;
+            if (tick && !painted.showsItsState())
+                faults << name + QStringLiteral(": painted as it was before the click, not as it is");
+            if (tick && tick->isDown())
+                faults << name + QStringLiteral(": drawn pressed");
             if (shownAfter < 0)
                 faults << name + QStringLiteral(": no wait window");
             else if (shownText != waitText)
@@ -422,7 +415,7 @@ TEST_P(SettingsMeanwhile, AChoiceMadeWhileTheOtherInstanceWritesTheSettingsShows
             const QString name = button + u'.' + box->objectName();
             walked << name;
             const int storedIndex = box->currentIndex();
-            OtherInstanceWritingSettings other;
+            OtherInstanceWritingSettings other(Registry::defaultFileName());
             ASSERT_TRUE(other.held);
             const qsizetype told = driver.messages.size();
             const qint64 shownAfter = CancelTheWaitDuring([&] { chooseAnother(box); });
@@ -446,6 +439,61 @@ TEST_P(SettingsMeanwhile, AChoiceMadeWhileTheOtherInstanceWritesTheSettingsShows
     std::cout << "choices made: " << walked.join(u' ').toStdString() << std::endl;
     EXPECT_FALSE(walked.isEmpty());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// The program left while the other instance holds the settings file, after
+// every section was opened and the Documents' period changed with the mouse:
+// what the sections store as they close (their layouts, the group they
+// stood on) is refused, each wait window cancelled or given up. The refusal
+// is told, the program closes and its windows go; nothing of it ends the
+// program on the way.
+TEST_P(SettingsMeanwhile, TheProgramLeftWhileTheOtherInstanceWritesTheSettingsTellsTheRefusalAndCloses)
+{
+    ModalDriver driver(logIn);
+    auto objects = std::make_unique<TProgramObjects>();
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    driver.onOther = [](QWidget* window) { dismissWindow(window); };
+    driver.onMessage = [](TMessageFormEx& box) {
+        for (const TMsgDlgBtn answer : {mbOK, mbYes})
+            if (TWebStyleButton* button = box.button(answer)) {
+                button->click();
+                return true;
+            }
+        return false;
+    };
+    for (const QString& button : sectionOpenerButtons())
+        frmMain->sectionButton(button)->trigger();
+    frmMain->sectionButton(QStringLiteral("bDocuments"))->trigger();
+    auto* period = frmMain->CurrentSection()->findChild<QCheckBox*>(QStringLiteral("chkPeriodEnabled"));
+    ASSERT_NE(period, nullptr);
+    ASSERT_TRUE(period->isVisible());
+    const bool was = period->isChecked();
+    clickTick(period);
+    ASSERT_NE(period->isChecked(), was);
+
+    OtherInstanceWritingSettings other(Registry::defaultFileName());
+    ASSERT_TRUE(other.held);
+    const qsizetype told = driver.messages.size();
+    // Cancel clicked in each wait window as it shows
+    HungServer canceller(0); // no server: only its steps, posted while a wait lets them through
+    int cancelled = 0;
+    for (int ms = 100; ms < 120000; ms += 100)
+        canceller.at(ms, [&cancelled] {
+            if (QDialog* wait = visibleServerWaitWindow()) {
+                QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+                ++cancelled;
+            }
+        });
+    canceller.start();
+    frmMain->close();
+    EXPECT_FALSE(frmMain->isVisible()) << driver.messages.mid(told).join(u'\n').toStdString();
+    objects.reset(); // the program's windows and sections go, as the program ends
+    canceller.stop();
+    EXPECT_GT(cancelled, 0);
+    const QStringList tellings = driver.messages.mid(told);
+    EXPECT_TRUE(tellings.join(u'|').contains(QDir::toNativeSeparators(Registry::defaultFileName())))
+        << tellings.join(u'\n').toStdString();
+    EXPECT_EQ(driver.reports, 0) << tellings.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, SettingsMeanwhile, ::testing::Values(int(Dictionary::English)),

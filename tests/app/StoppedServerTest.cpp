@@ -30,12 +30,16 @@
 #include "support/FakeKeyring.h"
 #include "support/ProgramStart.h"
 #include "support/HungServer.h"
+#include "support/PaintedTick.h"
+#include "platform/filter/FilterBox.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 #include "tasks/TdmTask.h"
 #include "support/BuildPaths.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPointer>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -51,6 +55,8 @@
 #include <QToolButton>
 
 #include <gmock/gmock.h>
+
+#include <iostream>
 
 #include <libpq-fe.h>
 
@@ -233,6 +239,62 @@ TEST_F(StoppedServerProgram, ACancelledWaitLeavesTheCompaniesWorkingOnceTheServe
 // opened again are told in Russian, in the boxes and in the status strip;
 // a Refresh whose reading and whose row's details both find the server
 // unreachable shows one box, not one for each.
+// Every tick beside the task list, clicked while the server is stopped (the
+// tasks of every participant, the open and the future ones: each reads the
+// list again): the wait window's Cancel ends the click with one plain box,
+// never the error report window, and the tick goes on painting the state it
+// holds.
+TEST_F(StoppedServerProgram, ATaskListTickClickedOnAStoppedServerIsToldOnceAndPaintedAsItHolds)
+{
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    ASSERT_NE(startOnTheCompanies(), nullptr) << driver.messages.join(u'\n').toStdString();
+    clickSection("bTask");
+    QWidget* section = frmMain->CurrentSection();
+    ASSERT_EQ(frmMain->CurrentSectionButton(), QStringLiteral("bTask"));
+    QList<QPointer<QCheckBox>> ticks;
+    for (QCheckBox* tick : section->findChildren<QCheckBox*>())
+        if (tick->isVisible() && tick->isEnabled()) {
+            bool inFilter = false;
+            for (QWidget* w = tick; w && !inFilter; w = w->parentWidget())
+                inFilter = qobject_cast<FilterBox*>(w) != nullptr;
+            if (!inFilter)
+                ticks << tick;
+        }
+    QStringList walked, faults;
+    for (const QPointer<QCheckBox>& tick : std::as_const(ticks)) {
+        if (!tick || !tick->isVisible())
+            continue;
+        const QString name = tick->objectName();
+        HungServer server(programBackend());
+        server.stopServer();
+        PaintedTick painted(tick);
+        const qsizetype before = driver.messages.size();
+        const int reports = driver.reports;
+        HungServer probe(0); // no server: only its steps, posted while the wait lets them through
+        for (int ms = 2000; ms < 30000; ms += 100)
+            probe.at(ms, [] {
+                if (QDialog* wait = visibleServerWaitWindow())
+                    QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            });
+        probe.start();
+        QTest::mouseClick(tick, Qt::LeftButton, {}, QPoint(6, tick->height() / 2));
+        probe.stop();
+        const QStringList boxes = driver.messages.mid(before);
+        walked << name;
+        if (boxes.size() != 1)
+            faults << name + QStringLiteral(": told %1 times: ").arg(boxes.size()) + boxes.join(u'|');
+        if (driver.reports != reports)
+            faults << name + QStringLiteral(": told in the error report window");
+        if (tick && !painted.showsItsState())
+            faults << name + QStringLiteral(": painted as it was before the click, not as it is");
+        server.resume();
+    }
+    std::cout << "ticks clicked: " << walked.join(u' ').toStdString() << std::endl;
+    EXPECT_GE(walked.size(), 3);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
 TEST_F(StoppedServerProgram, InRussianTheServersSilenceIsToldOncePerClickInRussian)
 {
     m_appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()

@@ -5,7 +5,9 @@
 #include "controls/TWebTabSheet.h"
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 #include "support/MouseDrag.h"
+#include "support/SettingsFileHeld.h"
 #include "support/TempDir.h"
 
 #include <QSplitter>
@@ -171,6 +173,55 @@ TEST_F(StorageTest, AFailingLoadStillReopensThePreviousSection)
     QWidget form;
     EXPECT_THROW(storage.loadForm(QStringLiteral("Form"), form), Error);
     EXPECT_EQ(storage.section(), QStringLiteral("Previous"));
+}
+
+// The values reach the file as the store closes their section. The user's
+// other instance of the program holds the settings file meanwhile: the save
+// is refused, the file keeps what it held, and once the file is free the
+// next save writes the value refused, not taking it for one already stored.
+TEST_F(StorageTest, AValueRefusedAsItsSectionClosesIsWrittenByTheNextSave)
+{
+    struct Case
+    {
+        const char* name;
+        QString key;
+        QString value;
+        std::function<void(TStorage&, int)> save; // the value saved as the number given
+    };
+    const Case cases[] = {
+        {"form", QStringLiteral("Form"), QStringLiteral("Width"),
+         [](TStorage& s, int width) {
+             QWidget form;
+             form.setGeometry(10, 10, width, 200);
+             s.saveForm(QStringLiteral("Form"), form);
+         }},
+        {"panel", QStringLiteral("Actions"), QStringLiteral("Opened"),
+         [](TStorage& s, int opened) {
+             TWebPanel panel;
+             makePanel(panel, opened != 0, 100, ControlTypes::alNone);
+             s.saveWebPanel(QStringLiteral("Actions"), panel);
+         }},
+        {"section", QStringLiteral("Documents"), QStringLiteral("Period"),
+         [](TStorage& s, int period) {
+             s.inSection(QStringLiteral("Documents"), [&] { s.writeInteger(QStringLiteral("Period"), period); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = kRoot + u'\\' + c.key;
+        TStorage storage(kRoot);
+        c.save(storage, 1);
+        ASSERT_EQ(stored(key, c.value), QVariant(1));
+        {
+            test::OtherInstanceWritingSettings other(Registry::defaultFileName());
+            ASSERT_TRUE(other.held);
+            EXPECT_THROW(c.save(storage, 0), Refusal);
+        }
+        EXPECT_EQ(stored(key, c.value), QVariant(1)) << "the refused value is not in the file";
+        EXPECT_TRUE(storage.section().isEmpty());
+        c.save(storage, 0);
+        EXPECT_EQ(stored(key, c.value), QVariant(0)) << "the next save wrote the refused value";
+    }
 }
 
 TEST_F(StorageTest, FormPlaceAndSizeRoundTrip)

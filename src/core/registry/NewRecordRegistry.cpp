@@ -26,14 +26,15 @@ bool goToCreatedOption()
 {
     Registry& r = SharedRegistry();
     bool on = true;
-    if (r.openKey(TStorage::defaultRoot() + QStringLiteral("\\Options\\Global"), false)) {
+    RegistryKeyScope key(r, TStorage::defaultRoot() + QStringLiteral("\\Options\\Global"), false);
+    if (key.open()) {
         try {
             if (r.valueExists(QStringLiteral("dxCheckGotoRecord")))
                 on = r.readBool(QStringLiteral("dxCheckGotoRecord"));
         } catch (const Error&) {
             on = false; // as the settings dialog reads an unreadable value
         }
-        r.closeKey();
+        key.close();
     }
     return on;
 }

@@ -625,11 +625,11 @@ void StoreGridLayout(const DataGrid& Grid, const QString& Key)
 {
     Registry registry;
     Grid.storeLayout(registry, layoutKey(Key));
-    registry.openKey(layoutKey(Key), true);
     // a list shown simple for its size keeps the mode the user chose
     simpleModes().writing([&] {
-        simpleModes().write(registry, kSimpleModeValue, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
-        registry.closeKey();
+        withOpenKey(registry, layoutKey(Key), [&](Registry& key) {
+            simpleModes().write(key, kSimpleModeValue, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
+        });
     });
 }
 
@@ -637,7 +637,8 @@ void RestoreGridLayout(DataGrid& Grid, const QString& Key)
 {
     Registry registry;
     const RegistryReadHold hold(registry);
-    if (!registry.openKey(layoutKey(Key), false))
+    RegistryKeyScope key(registry, layoutKey(Key), false);
+    if (!key.open())
         return;
     if (registry.valueExists(kSimpleModeValue)) {
         try {
@@ -650,7 +651,7 @@ void RestoreGridLayout(DataGrid& Grid, const QString& Key)
             // a value of another type: the list keeps its mode
         }
     }
-    registry.closeKey();
+    key.close();
     Grid.restoreLayout(registry, layoutKey(Key));
 }
 

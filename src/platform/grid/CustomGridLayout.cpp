@@ -140,6 +140,9 @@ void CustomGrid::storeLayout(Registry& registry, const QString& key) const
     for (const QString& list : layoutListKeys())
         if (!known || arrangements.contains(list))
             registry.deleteKey(root + u'\\' + list);
+    // each column's key is opened in turn; the last one open is closed on
+    // every way out
+    RegistryKeyScope keys(registry, root, true);
     std::optional<QString> open;
     bool keyExists = false;
     for (const LayoutValue& v : values) {
@@ -160,7 +163,7 @@ void CustomGrid::storeLayout(Registry& registry, const QString& key) const
         else
             registry.writeInteger(v.name, v.value.toInt());
     }
-    registry.closeKey();
+    keys.close();
     hold.release();
     m_layoutsAsStored.insert(root.toCaseFolded(), values);
 }
@@ -170,7 +173,10 @@ void CustomGrid::restoreLayout(Registry& registry, const QString& key)
     // one look at the file for the whole layout, not one per value
     const RegistryReadHold hold(registry);
     const QString root = absoluteKey(key);
-    if (!registry.openKey(root, false)) {
+    // the keys of the columns are opened in turn under it; the last one open
+    // is closed on every way out
+    RegistryKeyScope keys(registry, root, false);
+    if (!keys.open()) {
         rememberLayout(key); // the grid's own, as the store has none
         return;
     }
@@ -226,7 +232,7 @@ void CustomGrid::restoreLayout(Registry& registry, const QString& key)
         for (const auto& entry : order)
             m_visualOrder.push_back(entry.second);
     });
-    registry.closeKey();
+    keys.close();
     rememberLayout(key);
 }
 

@@ -411,7 +411,8 @@ void DataGrid::restoreLayout(Registry& registry, const QString& key)
 {
     CustomGrid::restoreLayout(registry, key);
     const QString root = key.startsWith(QLatin1Char('\\')) ? key : QLatin1Char('\\') + key;
-    if (!registry.openKey(root, false))
+    RegistryKeyScope keys(registry, root, false); // with the summaries' key under it
+    if (!keys.open())
         return;
     const auto readBool = [&registry](const QString& name, bool fallback) {
         try {
@@ -439,7 +440,7 @@ void DataGrid::restoreLayout(Registry& registry, const QString& key)
         }
         setGroupSummaryItems(std::move(items));
     }
-    registry.closeKey();
+    keys.close();
     rememberLayout(key);
 }
 

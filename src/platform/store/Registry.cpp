@@ -274,7 +274,7 @@ void Registry::flush()
 
 RegistryKeyScope::~RegistryKeyScope()
 {
-    if (m_closed)
+    if (m_closed || !m_open)
         return;
     try {
         m_registry.closeKey();
@@ -286,7 +286,8 @@ RegistryKeyScope::~RegistryKeyScope()
 void RegistryKeyScope::close()
 {
     m_closed = true;
-    m_registry.closeKey();
+    if (m_open)
+        m_registry.closeKey();
 }
 
 QStringList Registry::resolve(const QString& key) const

@@ -207,7 +207,10 @@ private:
 // (throwing as flush does: a lock another process holds, a write refused);
 // a scope left without it, by an exception, closes the key without
 // throwing, as a destructor must: a write failing then is logged, and its
-// changes are dropped as a failed flush drops them.
+// changes are dropped as a failed flush drops them. Other keys opened on the
+// registry meanwhile are closed with it: one is open at a time. A key that
+// could not be opened (a missing one not to be made) closes nothing: the
+// key open before stays open.
 class RegistryKeyScope
 {
 public:

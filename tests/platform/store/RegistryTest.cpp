@@ -191,6 +191,33 @@ TEST_F(RegistryTest, DeletesKeysWithSubkeysAndValues)
     EXPECT_FALSE(content(file()).contains("Group_id"));
 }
 
+// A key open for a scope is closed on every way out of it, an exception's
+// too, with what was written under it in the file; a scope that found no key
+// to open closes nothing: the key open before stays open.
+TEST_F(RegistryTest, AKeyScopeClosesItsKeyOnEveryWayOutAndOnlyAKeyItOpened)
+{
+    Registry registry(file());
+    try {
+        RegistryKeyScope key(registry, kRoot + QStringLiteral("\\Layout"), true);
+        ASSERT_TRUE(key.open());
+        registry.writeInteger(QStringLiteral("Width"), 240);
+        registry.readInteger(QStringLiteral("Missing")); // fails the read
+        ADD_FAILURE() << "a missing value was read";
+    } catch (const Error&) {
+    }
+    EXPECT_FALSE(registry.hasCurrentKey());
+    Registry other(file());
+    ASSERT_TRUE(other.openKey(kRoot + QStringLiteral("\\Layout"), false));
+    EXPECT_EQ(other.readInteger(QStringLiteral("Width")), 240);
+
+    ASSERT_TRUE(registry.openKey(kRoot + QStringLiteral("\\Options"), true));
+    {
+        RegistryKeyScope missing(registry, kRoot + QStringLiteral("\\Nowhere"), false);
+        EXPECT_FALSE(missing.open());
+    }
+    EXPECT_EQ(registry.currentPath(), QStringLiteral("Software\\Vantorell\\Q&R\\Options"));
+}
+
 TEST_F(RegistryTest, TwoObjectsOnOneFileSeeEachOther)
 {
     Registry first(file());
