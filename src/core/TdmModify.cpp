@@ -350,7 +350,8 @@ WrittenWithRecord::~WrittenWithRecord()
         dmModify->m_withRecord = m_outer;
 }
 
-void TdmModify::checkTextLengths(const Connection& connection, const QString& table, const QList<Field*>& fields)
+const QHash<QString, int>& TdmModify::columnSizes(const Connection& connection, const QString& table,
+                                                 const QStringList& columns)
 {
     if (m_sizesConnection != &connection) {
         m_columnSizes.clear();
@@ -358,20 +359,20 @@ void TdmModify::checkTextLengths(const Connection& connection, const QString& ta
         m_sizesConnection = &connection;
     }
     const QString key = table.toLower();
-    const auto known = [&](const Field* f) { return m_columnsSeen.value(key).contains(f->fieldName().toLower()); };
+    const auto known = [&](const QString& column) { return m_columnsSeen.value(key).contains(column.toLower()); };
     // read again when a column was added since (additional information fields)
-    if (!std::all_of(fields.cbegin(), fields.cend(), known)) {
+    if (!std::all_of(columns.cbegin(), columns.cend(), known)) {
         static const QRegularExpression kSize(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
-        SqlQuery columns(const_cast<Connection*>(&connection));
-        columns.setObjectName(QStringLiteral("qrColumnSizes"));
-        columns.setSql(connection.dialect().columnTypesStatement());
-        columns.paramByName(QStringLiteral("table")).setAsString(table);
-        columns.open();
+        SqlQuery read(const_cast<Connection*>(&connection));
+        read.setObjectName(QStringLiteral("qrColumnSizes"));
+        read.setSql(connection.dialect().columnTypesStatement());
+        read.paramByName(QStringLiteral("table")).setAsString(table);
+        read.open();
         QHash<QString, int> sizes;
         QStringList seen;
-        for (columns.first(); !columns.eof(); columns.next()) {
-            const QString name = columns.fieldByName(QStringLiteral("name")).asString().toLower();
-            const QString type = columns.fieldByName(QStringLiteral("type")).asString();
+        for (read.first(); !read.eof(); read.next()) {
+            const QString name = read.fieldByName(QStringLiteral("name")).asString().toLower();
+            const QString type = read.fieldByName(QStringLiteral("type")).asString();
             seen << name;
             const QRegularExpressionMatch size = kSize.match(type);
             const bool text = type.startsWith(QLatin1String("TEXT"), Qt::CaseInsensitive)
@@ -383,19 +384,42 @@ void TdmModify::checkTextLengths(const Connection& connection, const QString& ta
         m_columnSizes.insert(key, sizes);
         m_columnsSeen.insert(key, seen);
     }
-    const QHash<QString, int>& sizes = m_columnSizes[key];
+    return m_columnSizes[key];
+}
+
+namespace {
+
+// The user shortens it and saves again: a plain message wherever it is caught.
+void refuseLongerThan(int size, const QString& text, const QString& caption)
+{
+    if (size <= 0)
+        return;
+    // the server counts characters, a pair of surrogates as one
+    const qsizetype length = columnCharacters(text);
+    if (length > size)
+        throw Refusal(TranslateText(QStringLiteral("msgFieldValueTooLongReason"), caption, length, size),
+                      TranslateText(QStringLiteral("msgShortenAndSaveAgain")));
+}
+
+} // namespace
+
+void TdmModify::checkTextLengths(const Connection& connection, const QString& table, const QList<Field*>& fields)
+{
+    QStringList columns;
+    for (const Field* f : fields)
+        columns << f->fieldName();
+    const QHash<QString, int>& sizes = columnSizes(connection, table, columns);
     for (const Field* f : fields) {
-        const int size = sizes.value(f->fieldName().toLower(), 0);
-        if (size <= 0 || f->isNull())
-            continue;
-        // the server counts characters, a pair of surrogates as one
-        const qsizetype length = columnCharacters(f->asString());
-        // the user shortens it and saves again: a plain message wherever it is caught
-        if (length > size)
-            throw Refusal(TranslateText(QStringLiteral("msgFieldValueTooLongReason"), TranslateText(f->fieldName()),
-                                        length, size),
-                          TranslateText(QStringLiteral("msgShortenAndSaveAgain")));
+        if (!f->isNull())
+            refuseLongerThan(sizes.value(f->fieldName().toLower(), 0), f->asString(), TranslateText(f->fieldName()));
     }
+}
+
+void TdmModify::CheckTextLength(const QString& TableName, const QString& Column, const QString& Text,
+                                const QString& Caption)
+{
+    const QHash<QString, int>& sizes = columnSizes(connection(), TableName, {Column});
+    refuseLongerThan(sizes.value(Column.toLower(), 0), Text, Caption);
 }
 
 bool TdmModify::insertShapeIs(const Connection& connection, const QString& table, const QList<Field*>& fields) const

@@ -190,6 +190,11 @@ public:
     // modal result: Yes writes over it, No takes the stored version, Cancel
     // goes back to editing.
     int AskRowChangedMeanwhile(const QString& TableName, const RowConflict& conflict);
+    // Refuses, as SaveRecord does before it writes, a Text longer than the
+    // Column of TableName holds (counted as the column counts), for a value
+    // a window or a routine writes by a statement of its own; Caption names
+    // the value as the user knows it.
+    void CheckTextLength(const QString& TableName, const QString& Column, const QString& Text, const QString& Caption);
 
 Q_SIGNALS:
     // Rows of `table` were written and committed (id 0: some rows); lists of
@@ -207,6 +212,10 @@ private:
     // holds: the server would refuse it, SQLite would keep it, and the same
     // record must save alike on both.
     void checkTextLengths(const Connection& connection, const QString& table, const QList<Field*>& fields);
+    // The sizes of the sized text columns of a table, by lower-case name,
+    // read once per connection and again when one of `columns` is new.
+    const QHash<QString, int>& columnSizes(const Connection& connection, const QString& table,
+                                           const QStringList& columns);
     // dmConnection's connection, also given to the three statements.
     Connection& connection();
     void insertRecord(const Connection& connection, const QString& table, DataSet& data, const QList<Field*>& fields,

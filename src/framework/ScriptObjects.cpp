@@ -2,6 +2,7 @@
 
 #include "core/FunctionUnavailable.h"
 #include "core/TdmConnection.h"
+#include "core/TdmModify.h"
 #include "core/registry/ScriptLibraryRegistry.h"
 #include "core/services/EmailSendOptions.h"
 #include "core/services/IEmailService.h"
@@ -191,6 +192,10 @@ QVariant setAddInfo(const QVariantList& args)
     const QString column = textOf(args[2]);
     Connection& db = connection();
     requireColumns(db, table, {column, QStringLiteral("InfoType_id"), QStringLiteral("Subj_id")});
+    // a text longer than its column is refused on either engine alike, as
+    // a record's texts are: the server would refuse it, SQLite would keep it
+    if (dmModify && args[4].typeId() == QMetaType::QString)
+        dmModify->CheckTextLength(table, column, args[4].toString(), textOf(args[1]));
     SqlQuery command(&db);
     command.setSql(QStringLiteral("update ") + table + QStringLiteral(" set ") + column + QStringLiteral(" = :VALUE")
                    + kAddInfoCondition);

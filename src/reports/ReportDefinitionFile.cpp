@@ -12,6 +12,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/util/Error.h"
+#include "platform/util/TextLength.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -66,9 +67,11 @@ int flag(const DataSet& row, const char* name, int defaultValue)
     return value;
 }
 
+// The size is the column's, counted as the column counts: a text the
+// database holds, written to a file by the export, is read back whole.
 void checkText(const QString& value, const char* name, int size, bool required)
 {
-    if ((required && value.trimmed().isEmpty()) || value.size() > size)
+    if ((required && value.trimmed().isEmpty()) || columnCharacters(value) > size)
         throw Error(TranslateText(QStringLiteral("msgReportFileBadValue"), QLatin1String(name)));
 }
 

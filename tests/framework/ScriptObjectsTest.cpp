@@ -7,6 +7,7 @@
 #include "forms/TfrmEditTemplate.h"
 #include "framework/ScriptObjects.h"
 #include "framework/TSystemParams.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptError.h"
 #include "platform/script/ScriptRegistry.h"
@@ -142,6 +143,30 @@ TEST_F(ScriptObjectsTest, AddInformationIsReadAndWrittenWithBoundValuesOnly)
     eval(QStringLiteral("SetAddInfo('cm_CompanyInfo', 'Rating', 'IntValue', 102, 5);"));
     EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from cm_CompanyInfo where Subj_id = 102")).toInt(), 0);
     EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from cm_Company")).toInt(), 3);
+}
+
+// A text as long as the column (characters beyond the basic plane counted
+// one each, as the column counts them) is stored whole; a longer one reaches
+// the script as an exception naming the field and the sizes, and nothing is
+// written, whichever engine holds the database.
+TEST_F(ScriptObjectsTest, AnAddInformationTextLongerThanItsColumnIsRefusedAlikeOnBothEngines)
+{
+    const QString emoji = QStringLiteral("\U0001F4AC");
+    const QString edge = QString(240, u'ю') + emoji.repeated(10);
+    const auto setMotto = [](const QString& text) {
+        return QStringLiteral("SetAddInfo('cm_CompanyInfo', 'Motto', 'StringValue', 101, '%1');").arg(text);
+    };
+    const QString stored = QStringLiteral("select StringValue from cm_CompanyInfo where Subj_id = 101");
+    eval(setMotto(edge));
+    EXPECT_EQ(scalarOf(stored).toString(), edge);
+    EXPECT_EQ(raised(setMotto(edge + u'я')),
+              QStringLiteral("Exception: ")
+                  + TranslateText(QStringLiteral("msgFieldValueTooLongReason"), QStringLiteral("Motto"), 251, 250)
+                  + u' ' + TranslateText(QStringLiteral("msgShortenAndSaveAgain")));
+    EXPECT_EQ(scalarOf(stored).toString(), edge);
+    eval(QStringLiteral("SetAddInfo('cm_CompanyInfo', 'Rating', 'IntValue', 100, 12345);"));
+    EXPECT_EQ(scalarOf(QStringLiteral("select IntValue from cm_CompanyInfo where Subj_id = 100")).toInt(), 12345)
+        << "a number is no text";
 }
 
 TEST_F(ScriptObjectsTest, NamesTheSchemaDoesNotKnowAreRefusedBeforeAnySqlRuns)

@@ -188,6 +188,40 @@ TEST_F(NotesTest, NotesAreMadeShownAndDeletedByTheProgramWhichKeepsThemPrivate)
     EXPECT_TRUE(NoteRoutines::EnsureNotesRunning());
 }
 
+// A note's caption is its first line as far as the caption column holds it,
+// counted as a column counts (a pair of surrogates is one character): a
+// character beyond the basic plane at the column's edge is kept or left out
+// whole, never split into a lone half; the note keeps its whole text.
+TEST_F(NotesTest, ACaptionCutAtItsColumnKeepsWholeCharacters)
+{
+    const QString emoji = QStringLiteral("\U0001F600");
+    struct Case
+    {
+        const char* name;
+        QString firstLine;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"a pair as the column's last character", QString(254, u'ж') + emoji + QStringLiteral("tail"),
+         QString(254, u'ж') + emoji},
+        {"a pair just beyond the column", QString(255, u'ж') + emoji, QString(255, u'ж')},
+        {"pairs only", emoji.repeated(300), emoji.repeated(255)},
+        {"as long as the column", QString(255, u'ж'), QString(255, u'ж')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = c.firstLine + QStringLiteral("\nsecond line");
+        const int id = NewNote(text);
+        ASSERT_GT(id, 0);
+        MemTable table;
+        NotesList::Load(table, NotesList::FileName());
+        ASSERT_TRUE(table.locate(QStringLiteral("id"), QVariant(qint64(id))));
+        EXPECT_EQ(table.fieldByName(QStringLiteral("Caption")).asString(), c.caption);
+        EXPECT_EQ(table.fieldByName(QStringLiteral("NoteText")).asString(), text);
+    }
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+}
+
 TEST_F(NotesTest, TheNotesSectionFollowsTheProgramsChangesAndKeepsItsRowsOverADamagedFile)
 {
     QWidget host;

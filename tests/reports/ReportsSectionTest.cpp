@@ -637,6 +637,59 @@ TEST_F(ReportsSection, ExportAndImportMakeTheSameReportInTheChosenGroupWithTheIm
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from cm_Report where Code = 'ALPHA'")).toInt(), 0);
 }
 
+// A name and a code as long as their columns, in Cyrillic with characters
+// beyond the basic plane (each one character, two UTF-16 units): what the
+// database holds goes into the file and comes back whole; one character more
+// than the column holds is still refused.
+TEST_F(ReportsSection, NamesAndCodesAsLongAsTheirColumnsComeBackWholeFromTheFile)
+{
+    CurrentUserIsAdmin = true;
+    const QString emoji = QStringLiteral("\U0001F4C8");
+    const QString name = QString(40, u'Ж') + emoji.repeated(10);
+    const QString code = emoji.repeated(25) + QString(25, u'к');
+    ASSERT_EQ(name.size(), 60);
+    {
+        QSqlQuery q(db().database());
+        q.prepare(QStringLiteral("update cm_Report set Name = :name, Code = :code where id = :id"));
+        q.bindValue(QStringLiteral(":name"), name);
+        q.bindValue(QStringLiteral(":code"), code);
+        q.bindValue(QStringLiteral(":id"), alpha);
+        ASSERT_TRUE(q.exec()) << "the columns hold them: " << q.lastError().text().toStdString();
+    }
+    open();
+    chooseReport(alpha);
+    const QString file = m_appDir.filePath(QStringLiteral("long.rtp"));
+    TfmReport::SetFileChooser([&](bool, const QString&) { return file; });
+    frame->SaveReportToFile();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    exec(QStringLiteral("update cm_Report set Code = 'ALPHA-OLD' where id = %1").arg(alpha));
+    chooseGroup(902);
+    MessageBoxRecorder boxes;
+    frame->LoadReportFromFile();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    QSqlQuery q(db().database());
+    q.prepare(QStringLiteral("select id, Name from cm_Report where Code = :code"));
+    q.bindValue(QStringLiteral(":code"), code);
+    ASSERT_TRUE(q.exec());
+    ASSERT_TRUE(q.next()) << "imported";
+    EXPECT_EQ(q.value(1).toString(), name);
+    EXPECT_EQ(frame->GetCurrentId(), q.value(0).toLongLong());
+
+    for (const bool inName : {true, false}) {
+        const char* column = inName ? "Name" : "Code";
+        SCOPED_TRACE(column);
+        TReportDefinition d;
+        d.Name = inName ? name + emoji : name;
+        d.Code = inName ? code : code + u'к';
+        try {
+            ReportDefinitionFile::Read(ReportDefinitionFile::Write(d));
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.message().toStdString(), HasSubstr(std::string("\"") + column + "\""));
+        }
+    }
+}
+
 TEST_F(ReportsSection, ADefinitionFileIsCheckedBeforeAnythingIsStored)
 {
     TReportDefinition good;

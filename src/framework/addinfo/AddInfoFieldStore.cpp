@@ -302,6 +302,12 @@ bool AddInfoFieldStore::writeChanged(qint64 subjId, std::vector<ChangedValue>& c
 {
     if (!dmModify)
         throw Error(QStringLiteral("The additional values have no record writer"));
+    // a text longer than its column is refused before anything is written,
+    // as the record's own texts are, and named as the card shows it: a
+    // script's or a preset value can be longer than the box lets one type
+    for (const ChangedValue& change : changes)
+        if (change.field.fieldDataType == 1 && change.value.isValid() && !change.value.isNull())
+            dmModify->CheckTextLength(m_infoTable, valueColumn(1), change.value.toString(), change.field.name);
     bool clean = true;
     for (ChangedValue& change : changes) {
         AddInfoField& field = change.field;

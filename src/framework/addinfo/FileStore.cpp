@@ -222,6 +222,11 @@ qint64 FileStore::storeFile(const QString& path, bool isLink, bool archiveOld, c
 {
     const QString table = checkedLinkTable(linkTable);
     const QString name = isLink ? path : (storedName.isEmpty() ? plainName(path) : plainName(storedName));
+    // a name or a link's path longer than its column is refused on either
+    // engine alike, before anything is stored
+    if (dmModify)
+        dmModify->CheckTextLength(QStringLiteral("cm_File"), QStringLiteral("Name"), name,
+                                  TranslateText(QStringLiteral("File name")));
     QFile file(path);
     QBuffer buffer;
     QIODevice* source = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/util/TextLength.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,9 +45,15 @@ qint64 toBgr(const QColor& c)
     return qint64(c.red()) | (qint64(c.green()) << 8) | (qint64(c.blue()) << 16);
 }
 
+// The list's columns as NotesList::Fields() sizes them.
+constexpr int kCaptionSize = 255;
+constexpr int kFontNameSize = 100;
+
+// The first line, as much as the caption column holds in whole characters:
+// half of a pair of surrogates would be no character at all.
 QString captionOf(const QString& text)
 {
-    return text.section(u'\n', 0, 0).left(255);
+    return columnPrefix(text.section(u'\n', 0, 0), kCaptionSize);
 }
 
 } // namespace
@@ -133,7 +140,7 @@ int TNotesStore::Create(const QString& Text)
     t.fieldByName(QStringLiteral("Height")).setAsInteger(kDefaultHeight);
     t.fieldByName(QStringLiteral("Color")).setAsInteger(kDefaultColor);
     t.fieldByName(QStringLiteral("StayOnTop")).setAsBoolean(false);
-    t.fieldByName(QStringLiteral("FntName")).setAsString(QApplication::font().family().left(100));
+    t.fieldByName(QStringLiteral("FntName")).setAsString(columnPrefix(QApplication::font().family(), kFontNameSize));
     t.fieldByName(QStringLiteral("FontBold")).setAsBoolean(false);
     t.fieldByName(QStringLiteral("FontItalic")).setAsBoolean(false);
     t.fieldByName(QStringLiteral("FontUnderline")).setAsBoolean(false);
@@ -275,7 +282,7 @@ void TNoteWindow::contextMenuEvent(QContextMenuEvent* event)
         const QFont f = QFontDialog::getFont(&ok, m_editor->font(), this);
         if (!ok)
             return;
-        m_store.SetValue(m_id, "FntName", f.family().left(100));
+        m_store.SetValue(m_id, "FntName", columnPrefix(f.family(), kFontNameSize));
         m_store.SetValue(m_id, "FontSize", f.pointSize());
         m_store.SetValue(m_id, "FontBold", f.bold());
         m_store.SetValue(m_id, "FontItalic", f.italic());

@@ -3,7 +3,9 @@
 #include "framework/addinfo/TfmAddInfoInner.h"
 
 #include "core/CoreDataFixture.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -163,6 +165,65 @@ TEST_F(AddInfoInnerTest, OnlyWritableFieldsAreWrittenByTheFormOrAScript)
         }
     }
     EXPECT_EQ(rows(), 1);
+}
+
+// A script's text for an additional field can be longer than its box lets
+// one type: a text the column holds (characters beyond the basic plane
+// counted one each) is stored whole, a longer one is refused before anything
+// is written, named as the card shows the field, into a new row as into an
+// existing one, on either engine alike.
+TEST_F(AddInfoInnerTest, AScriptsTextLongerThanTheColumnIsRefusedByTheFieldsName)
+{
+    const int fresh = addType(QStringLiteral("Motto"), 1);
+    const int kept = addType(QStringLiteral("Slogan"), 1, 1, 2);
+    exec(QStringLiteral("insert into cm_CompanyInfo (Subj_id, InfoType_id, StringValue) values (%1, %2, 'old')")
+             .arg(company)
+             .arg(kept));
+    const QString emoji = QStringLiteral("\U0001F680");
+    const QString edge = QString(240, u'Щ') + emoji.repeated(kAddInfoTextSize - 240);
+    ASSERT_GT(edge.size(), kAddInfoTextSize);
+    struct Case
+    {
+        const char* name;
+        int type;
+        const char* code;
+        const char* caption;
+        QString before;
+    };
+    const Case cases[] = {
+        {"a new row", fresh, "rMotto", "Motto field", QString()},
+        {"an existing row", kept, "rSlogan", "Slogan field", QStringLiteral("old")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stored = QStringLiteral("select StringValue from cm_CompanyInfo where Subj_id = %1 and "
+                                              "InfoType_id = %2")
+                                   .arg(company)
+                                   .arg(c.type);
+        auto f = frame();
+        f->BuildFieldEditors();
+        f->SetFieldValue(QString::fromLatin1(c.code), QString(edge + u'ы'));
+        try {
+            f->SaveValues();
+            ADD_FAILURE() << "saved";
+        } catch (const Refusal& e) {
+            EXPECT_EQ(e.message(),
+                      TranslateText(QStringLiteral("msgFieldValueTooLongReason"), QString::fromLatin1(c.caption),
+                                    kAddInfoTextSize + 1, kAddInfoTextSize)
+                          + u' ' + TranslateText(QStringLiteral("msgShortenAndSaveAgain")));
+        }
+        if (c.before.isNull())
+            EXPECT_EQ(count(QStringLiteral("cm_CompanyInfo"), QStringLiteral("InfoType_id = %1").arg(c.type)), 0)
+                << "nothing written";
+        else
+            EXPECT_EQ(scalar(stored).toString(), c.before) << "nothing written";
+
+        f = frame();
+        f->BuildFieldEditors();
+        f->SetFieldValue(QString::fromLatin1(c.code), edge);
+        f->SaveValues();
+        EXPECT_EQ(scalar(stored).toString(), edge);
+    }
 }
 
 TEST_F(AddInfoInnerTest, ScriptNamesStayUniqueAndAreNotLimitedInNumber)

@@ -12,6 +12,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 #include "support/FileLocks.h"
 #include "support/FileWatches.h"
 
@@ -576,6 +577,49 @@ TEST_F(FileStoreTest, ThePageOpensWatchesAndSavesBack)
     EXPECT_EQ(count(kLinks), 1);
     TfmFile::setChangedFileHandler({});
     TfmFile::setOpener({});
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The name column holds 250 characters, a pair of surrogates counted as one:
+// a link's path as long is stored whole; a longer path or file name is
+// refused by the page, naming the column as its list does, with nothing
+// stored, on either engine alike.
+TEST_F(FileStoreTest, ANameLongerThanItsColumnIsRefusedAndOneAsLongIsStoredWhole)
+{
+    const QString emoji = QStringLiteral("\U0001F4CE");
+    const QString edge = QStringLiteral("/srv/share/") + QString(229, u'д') + emoji.repeated(10);
+    test::MessageBoxRecorder boxes;
+    TfmFile frame;
+    frame.SetLinkTable(kLinks);
+    frame.SetSubjectId(company);
+    frame.AddFiles({edge}, true);
+    ASSERT_EQ(count(QStringLiteral("cm_File")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select Name from cm_File")).toString(), edge);
+
+    struct Case
+    {
+        const char* name;
+        QString path;
+        bool link;
+        int length;
+    };
+    const Case cases[] = {
+        {"a link's path", edge + u'ё', true, 251},
+        {"a file's name", writeFile(QString(247, u'f') + QStringLiteral(".txt"), "x"), false, 251},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            frame.AddFiles({c.path}, c.link);
+            ADD_FAILURE() << "stored";
+        } catch (const Refusal& e) {
+            EXPECT_EQ(e.reason(), TranslateText(QStringLiteral("msgFieldValueTooLongReason"),
+                                                TranslateText(QStringLiteral("File name")), c.length, 250));
+        }
+        EXPECT_EQ(count(QStringLiteral("cm_File")), 1);
+        EXPECT_EQ(count(kLinks), 1);
+    }
+    EXPECT_EQ(frame.grid()->dataSet()->recordCount(), 1);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
 }
 
