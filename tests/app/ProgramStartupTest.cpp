@@ -807,8 +807,9 @@ TEST_F(ProgramStartupTest, SynchronisedContactsPhonesReachThePhoneListCallsAreFo
         if (showCard->isChecked())
             QTest::mouseClick(showCard, Qt::LeftButton, {}, QPoint(8, showCard->height() / 2));
         ASSERT_FALSE(showCard->isChecked());
+        // the dialog closes itself once the run's closing wait for the next
+        // minute ends (closing it during that wait would cancel the run)
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
-        dismissWindow(window);
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
@@ -849,7 +850,7 @@ TEST_F(ProgramStartupTest, SynchronisedContactsPhonesReachThePhoneListCallsAreFo
         command->trigger();
         // the summary of the run, and the dialog closed
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return driver.messages.size() > from && (!synchronisation || !synchronisation->isVisible()); }, 60000))
+            [&] { return driver.messages.size() > from && (!synchronisation || !synchronisation->isVisible()); }, 120000))
             << driver.messages.join(u'\n').toStdString();
         EXPECT_TRUE(driver.messages.last().startsWith(TranslateText(QStringLiteral("Synchronization complete."))))
             << driver.messages.last().toStdString();
