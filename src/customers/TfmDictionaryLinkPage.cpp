@@ -1,6 +1,7 @@
 #include "customers/TfmDictionaryLinkPage.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/TdmModify.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
@@ -63,7 +64,15 @@ int TfmDictionaryLinkPage::AddRows(const QVariantList& Ids, DataSet& Dictionary)
             list->fieldByName(m_idColumn).setAsInteger(id);
             list->fieldByName(QStringLiteral("Subj_id")).setAsInteger(SubjectId());
             CopyDisplay(Dictionary);
-            list->post();
+            try {
+                list->post();
+            } catch (const ReferenceDeletedMeanwhile& gone) {
+                // of several rows picked, the kind alone does not tell which is gone
+                const Field* name = Dictionary.findField(QStringLiteral("Name"));
+                if (name && gone.Column.compare(m_idColumn, Qt::CaseInsensitive) == 0)
+                    throw gone.NamedAs(name->asString());
+                throw;
+            }
             ++added;
         }
     });
