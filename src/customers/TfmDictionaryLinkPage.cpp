@@ -64,13 +64,15 @@ int TfmDictionaryLinkPage::AddRows(const QVariantList& Ids, DataSet& Dictionary)
             list->fieldByName(m_idColumn).setAsInteger(id);
             list->fieldByName(QStringLiteral("Subj_id")).setAsInteger(SubjectId());
             CopyDisplay(Dictionary);
+            // read before the write: a row found gone has the lists read again
+            const Field* nameField = Dictionary.findField(QStringLiteral("Name"));
+            const QString name = nameField ? nameField->asString() : QString();
             try {
                 list->post();
             } catch (const ReferenceDeletedMeanwhile& gone) {
                 // of several rows picked, the kind alone does not tell which is gone
-                const Field* name = Dictionary.findField(QStringLiteral("Name"));
-                if (name && gone.Column.compare(m_idColumn, Qt::CaseInsensitive) == 0)
-                    throw gone.NamedAs(name->asString());
+                if (gone.Column.compare(m_idColumn, Qt::CaseInsensitive) == 0)
+                    throw gone.NamedAs(name);
                 throw;
             }
             ++added;
