@@ -10,6 +10,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
@@ -171,6 +173,22 @@ int TdmAdmin::GetRights(const QString& TableName, qint64 SubjId, qint64 ContactI
                     .arg(t));
     q.bind(QStringLiteral("Subj_id"), SubjId).bind(QStringLiteral("Contact_id"), ContactId);
     return levelOf(q.query);
+}
+
+void TdmAdmin::HoldRights(const QString& TableName, qint64 SubjId, qint64 ContactId) const
+{
+    const QString t = CheckedRightsTable(TableName);
+    if (!connection().dialect().isServer())
+        return;
+    // the rows written by the change are held for writing, the memberships
+    // only against their removal
+    WorkQuery rights(connection(), QStringLiteral("SELECT id FROM %1 WHERE Subj_id = :Subj_id FOR UPDATE").arg(t));
+    rights.bind(QStringLiteral("Subj_id"), SubjId);
+    rights.query.open();
+    WorkQuery groups(connection(), QStringLiteral("SELECT Group_id FROM cm_ContactInGroup "
+                                                  "WHERE Contact_id = :Contact_id FOR SHARE"));
+    groups.bind(QStringLiteral("Contact_id"), ContactId);
+    groups.query.open();
 }
 
 int TdmAdmin::GetDirectRights(const QString& TableName, qint64 SubjId, qint64 ContactId) const

@@ -57,6 +57,12 @@ public:
     // Level of ContactId on the record: his own rows and his groups' rows.
     // An administrator asking about himself gets kRightReadWrite unasked.
     int GetRights(const QString& TableName, qint64 SubjId, qint64 ContactId) const;
+    // Inside a transaction that asks GetRights and then changes the
+    // record's rights: holds the rows that answer (the record's rights
+    // rows, the contact's memberships) until it ends, so that a right
+    // another user takes meanwhile either waits for it or is what it reads.
+    // (A file database lets one writer in at a time: nothing to hold there.)
+    void HoldRights(const QString& TableName, qint64 SubjId, qint64 ContactId) const;
     // Only the contact's own rows; no groups, no administrator shortcut.
     int GetDirectRights(const QString& TableName, qint64 SubjId, qint64 ContactId) const;
     // Adds one row. Nothing when both GroupId and ContactId are Null, or when

@@ -750,7 +750,7 @@ std::optional<ReferenceDeletedMeanwhile> TdmModify::missingReference(Connection&
         // the section the table holds, else the column's name in words; a
         // table's own name means nothing to him
         QString caption = TranslateText(name);
-        if (caption == name) {
+        if (caption == name || caption.trimmed().isEmpty()) {
             caption = FieldCaption(name);
             for (const TSectionInfo& section : Sections)
                 if (section.TableName.compare(target, Qt::CaseInsensitive) == 0 && !section.Caption.isEmpty())

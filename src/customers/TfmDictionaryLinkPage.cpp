@@ -1,6 +1,7 @@
 #include "customers/TfmDictionaryLinkPage.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/TdmModify.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
@@ -63,7 +64,17 @@ int TfmDictionaryLinkPage::AddRows(const QVariantList& Ids, DataSet& Dictionary)
             list->fieldByName(m_idColumn).setAsInteger(id);
             list->fieldByName(QStringLiteral("Subj_id")).setAsInteger(SubjectId());
             CopyDisplay(Dictionary);
-            list->post();
+            // read before the write: a row found gone has the lists read again
+            const Field* nameField = Dictionary.findField(QStringLiteral("Name"));
+            const QString name = nameField ? nameField->asString() : QString();
+            try {
+                list->post();
+            } catch (const ReferenceDeletedMeanwhile& gone) {
+                // of several rows picked, the kind alone does not tell which is gone
+                if (gone.Column.compare(m_idColumn, Qt::CaseInsensitive) == 0)
+                    throw gone.NamedAs(name);
+                throw;
+            }
             ++added;
         }
     });

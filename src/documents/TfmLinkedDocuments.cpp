@@ -10,6 +10,9 @@
 #include "core/sql/TSQLFields.h"
 #include "core/sql/TSQLFrom.h"
 #include "documents/TfrmSelectDocuments.h"
+#include "framework/TfmSectionData.h"
+#include "framework/templates/TfmSectionTemplate.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -170,24 +173,59 @@ bool TfmLinkedDocuments::LinkDocument(qint64 DocumentId)
     return true;
 }
 
-void TfmLinkedDocuments::insertLinks(const QList<qint64>& DocumentIds)
+void TfmLinkedDocuments::insertLinks(const QList<qint64>& DocumentIds, const QHash<qint64, QString>& Names)
 {
     QList<TdmModify::Reference> references = {{QStringLiteral("Subject_id"), m_subjectId}};
     for (qint64 id : DocumentIds)
         references.append({QStringLiteral("Document_id"), id});
     // a record or a document another user deleted meanwhile is said by name
-    WriteReferring(m_linkTable, references, [&] {
-        Transaction transaction(sharedConnection());
-        SqlQuery insert(&sharedConnection());
-        insert.setSql(QStringLiteral("insert into %1 (Subject_id, Document_id) values (:Subject_id, :Document_id)")
-                          .arg(m_linkTable));
-        for (qint64 id : DocumentIds) {
-            SetQueryParam(insert, QStringLiteral("Subject_id"), m_subjectId, FieldType::Integer);
-            SetQueryParam(insert, QStringLiteral("Document_id"), id, FieldType::Integer);
-            insert.execSql();
+    try {
+        WriteReferring(m_linkTable, references, [&] {
+            Transaction transaction(sharedConnection());
+            SqlQuery insert(&sharedConnection());
+            insert.setSql(QStringLiteral("insert into %1 (Subject_id, Document_id) values (:Subject_id, :Document_id)")
+                              .arg(m_linkTable));
+            for (qint64 id : DocumentIds) {
+                SetQueryParam(insert, QStringLiteral("Subject_id"), m_subjectId, FieldType::Integer);
+                SetQueryParam(insert, QStringLiteral("Document_id"), id, FieldType::Integer);
+                insert.execSql();
+            }
+            transaction.commit();
+        });
+    } catch (const ReferenceDeletedMeanwhile& gone) {
+        // of several documents chosen, "Document" alone does not tell which
+        if (gone.Column.compare(QLatin1String("Document_id"), Qt::CaseInsensitive) == 0)
+            throw gone.NamedAs(Names.value(gone.Id));
+        throw;
+    }
+}
+
+QHash<qint64, QString> TfmLinkedDocuments::PickedNames(const QList<qint64>& DocumentIds)
+{
+    // read from the picker's list before anything is written: a document
+    // deleted meanwhile can no longer be read from the database
+    QHash<qint64, QString> names;
+    TfrmSelectDocuments* picker = TfrmSelectDocuments::Instance();
+    TfmSectionTemplate* section = picker ? picker->Frame() : nullptr;
+    TfmSectionData* list = section ? section->Data() : nullptr;
+    if (!list || !list->GetDataSet().isActive())
+        return names;
+    const DataSet& rows = list->GetDataSet();
+    const QString key = list->GetGrid().keyField().isEmpty() ? QStringLiteral("id") : list->GetGrid().keyField();
+    if (!rows.findField(key))
+        return names;
+    for (qint64 id : DocumentIds) {
+        // its name, else its number
+        for (const QString& shown : {QStringLiteral("Name"), QStringLiteral("Number")}) {
+            const QString text =
+                rows.findField(shown) ? rows.lookup(key, id, shown).toString().trimmed() : QString();
+            if (!text.isEmpty()) {
+                names.insert(id, text);
+                break;
+            }
         }
-        transaction.commit();
-    });
+    }
+    return names;
 }
 
 void TfmLinkedDocuments::AddRecord(bool)
@@ -204,7 +242,7 @@ void TfmLinkedDocuments::AddRecord(bool)
     for (qint64 id : ids)
         if (!linked.contains(id) && CanLink(id))
             linked << id;
-    insertLinks(linked);
+    insertLinks(linked, PickedNames(linked));
     for (qint64 id : std::as_const(linked))
         RunScriptMethod(QStringLiteral("OnLinkDocument"), {m_subjectId, id, true});
     Refresh();

@@ -3,6 +3,8 @@
 #include "documents/TfmDocumentData.h"
 #include "framework/templates/IDetailPage.h"
 
+#include <QHash>
+
 namespace vcrm {
 
 // The documents linked to a subject (a document, an e-mail message) through
@@ -50,8 +52,11 @@ protected:
 
 private:
     // Stores the link rows of the documents to the subject, all or none; a
-    // subject or document another user deleted meanwhile is said by name.
-    void insertLinks(const QList<qint64>& DocumentIds);
+    // subject or document another user deleted meanwhile is said by name,
+    // a document by its name in `Names` when it has one there.
+    void insertLinks(const QList<qint64>& DocumentIds, const QHash<qint64, QString>& Names = {});
+    // The names the document picker's list shows for the documents.
+    static QHash<qint64, QString> PickedNames(const QList<qint64>& DocumentIds);
 
     QString m_linkTable;
     qint64 m_subjectId = -1;

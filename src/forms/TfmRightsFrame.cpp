@@ -250,6 +250,9 @@ QString TfmRightsFrame::ListedName(qint64 Record) const
 
 void TfmRightsFrame::CheckMayChangeRights(qint64 Record) const
 {
+    // asked in the transaction that changes the rights: a right taken from
+    // him by now is read, and one taken while it runs waits for its end
+    dmAdmin->HoldRights(RightsTable(), Record, CurrentUserID);
     if (!MayChangeRights(Record))
         throw Refusal(TranslateText(QStringLiteral("msgCantChangeAccessRightsOf"), ListedName(Record)));
 }
@@ -377,6 +380,7 @@ void TfmRightsFrame::AddRights()
             withoutRight.clear();
             present = 0;
             for (qint64 record : chosen) {
+                dmAdmin->HoldRights(RightsTable(), record, CurrentUserID);
                 if (CurrentUserRights(record) < kRightWrite || (AdministratorsOnly && !CurrentUserIsAdmin))
                     withoutRight << names.value(record);
                 else if (HasGrant(record, grantee, canWrite))

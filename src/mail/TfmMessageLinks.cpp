@@ -6,6 +6,7 @@
 #include "core/CommandGuard.h"
 #include "core/SectionOpeners.h"
 #include "core/ShellOpen.h"
+#include "core/TdmModify.h"
 #include "core/services/IMainWindow.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
@@ -398,8 +399,16 @@ void TfmMessageLinks::AddLinks()
                 list->fieldByName(QString::fromLatin1(k.singleField)).setValue(QStringLiteral("1"));
             list->fieldByName(QStringLiteral("Message_id")).setValue(m_messageId);
             list->fieldByName(QStringLiteral("Subj_id")).setValue(id);
-            list->fieldByName(QString::fromLatin1(k.nameField)).setValue(picked->valueAt(row, QStringLiteral("Name")));
-            list->post();
+            const QVariant name = picked->valueAt(row, QStringLiteral("Name"));
+            list->fieldByName(QString::fromLatin1(k.nameField)).setValue(name);
+            try {
+                list->post();
+            } catch (const ReferenceDeletedMeanwhile& gone) {
+                // of several records picked, the kind alone does not tell which is gone
+                if (gone.Column.compare(QLatin1String("Subj_id"), Qt::CaseInsensitive) == 0)
+                    throw gone.NamedAs(name.toString());
+                throw;
+            }
         }
     });
     // read again so that the joined columns (and the go-to ids) appear

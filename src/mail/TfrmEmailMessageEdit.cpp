@@ -98,15 +98,16 @@ public:
 
 // A recipient box: remembers what it held when its list was opened, so that
 // an address picked from the list is added to those rather than replacing
-// them.
-class RecipientBox : public QComboBox
+// them. Its addresses are read again as the list drops down: contacts other
+// users added, changed or deleted since the composer opened.
+class RecipientBox : public RefillingComboBox
 {
 public:
-    using QComboBox::QComboBox;
+    using RefillingComboBox::RefillingComboBox;
     void showPopup() override
     {
         before = currentText();
-        QComboBox::showPopup();
+        RefillingComboBox::showPopup();
     }
     QString before;
 };
@@ -268,6 +269,10 @@ QComboBox* TfrmEmailMessageEdit::recipientBox(const char* name)
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setMaxVisibleItems(15);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    box->setRefill([this, box] {
+        if (!m_browse)
+            FillAddresses(box, AddressList());
+    });
     auto* completer = new AddressCompleter(box->model(), box);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setCompletionMode(QCompleter::PopupCompletion);
@@ -724,15 +729,20 @@ void TfrmEmailMessageEdit::LoadAddressLists()
         // the boxes still take typed addresses
         qWarning("The address lists were not read: %s", qPrintable(e.message()));
     }
-    for (QComboBox* box : {m_to, m_copy, m_blindCopy}) {
-        const QString text = box->currentText();
-        box->blockSignals(true);
-        box->clear();
-        box->addItems(list);
-        box->setCurrentIndex(-1);
-        box->setEditText(text);
-        box->blockSignals(false);
-    }
+    for (QComboBox* box : {m_to, m_copy, m_blindCopy})
+        FillAddresses(box, list);
+}
+
+void TfrmEmailMessageEdit::FillAddresses(QComboBox* box, const QStringList& addresses)
+{
+    // the addresses typed stay as they are
+    const QString text = box->currentText();
+    box->blockSignals(true);
+    box->clear();
+    box->addItems(addresses);
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+    box->blockSignals(false);
 }
 
 void TfrmEmailMessageEdit::AppendAddresses(QComboBox* box, const QStringList& addresses)

@@ -125,6 +125,8 @@ private:
     // KeepChosen: the account the box shows stays chosen while it is stored.
     void LoadAccounts(bool KeepChosen = false);
     void LoadAddressLists();
+    // The box offers `addresses`, what is typed in it kept.
+    static void FillAddresses(QComboBox* box, const QStringList& addresses);
     void edAccountChange();
     void pcDisplayChange(int index);
     void openAnswer(int mode);

@@ -6,6 +6,7 @@
 #include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
 #include "core/TdmConnection.h"
+#include "core/TdmModify.h"
 #include "core/services/IMainWindow.h"
 #include "customers/TfmCompany.h"
 #include "forms/EditFormRoutines.h"
@@ -24,6 +25,7 @@
 #include "platform/i18n/TranslateText.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -158,6 +160,21 @@ QList<qint64> TfmCompanyEvents::ChosenCompanies()
     return ids;
 }
 
+QString TfmCompanyEvents::ListedName(qint64 Id) const
+{
+    // the list the records were chosen in, as ChosenSubjects reads it
+    const TfmInnerTemplate* host = nullptr;
+    for (QWidget* w = parentWidget(); w && !host; w = w->parentWidget())
+        host = qobject_cast<const TfmInnerTemplate*>(w);
+    const DataGrid* grid = host ? host->grdData()
+                                : (m_kind == Subject::Company && TfmCompany::Instance() ? TfmCompany::Instance()->grdData()
+                                                                                         : nullptr);
+    const DataSet* rows = grid ? grid->dataSet() : nullptr;
+    if (!rows || !rows->isActive() || !rows->findField(QStringLiteral("id")) || !rows->findField(QStringLiteral("Name")))
+        return QString();
+    return rows->lookup(QStringLiteral("id"), Id, QStringLiteral("Name")).toString().trimmed();
+}
+
 QList<qint64> TfmCompanyEvents::ChosenSubjects() const
 {
     // the section whose detail panel holds the page
@@ -207,6 +224,11 @@ int TfmCompanyEvents::AddMembers(qint64 EventId, const QList<qint64>& Subjects, 
                       .arg(field));
     ClientDataSet* list = m_chain.cd;
     int added = 0;
+    // named as listed before anything is written: a record found gone has
+    // the lists that show it read again
+    QHash<qint64, QString> names;
+    for (const qint64 subject : Subjects)
+        names.insert(subject, ListedName(subject));
     // the chosen members and the campaign's figures counted with them are
     // stored together, or nothing is
     PostRowsTogether(*list, [&] {
@@ -224,7 +246,14 @@ int TfmCompanyEvents::AddMembers(qint64 EventId, const QList<qint64>& Subjects, 
             list->fieldByName(field).setAsInteger(subject);
             list->fieldByName(QStringLiteral("HasResponse")).setAsInteger(HasResponse ? 1 : 0);
             list->fieldByName(QStringLiteral("MarketingEvent_id")).setAsInteger(EventId);
-            list->post();
+            try {
+                list->post();
+            } catch (const ReferenceDeletedMeanwhile& gone) {
+                // of several records chosen, the kind alone does not tell which is gone
+                if (gone.Column.compare(field, Qt::CaseInsensitive) == 0)
+                    throw gone.NamedAs(names.value(subject));
+                throw;
+            }
             ++added;
         }
         member.close();

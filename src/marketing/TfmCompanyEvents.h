@@ -49,6 +49,9 @@ public:
     // The records Add puts into the campaign: the ones chosen in the list of
     // the section the page stands in (the shown one without a choice).
     QList<qint64> ChosenSubjects() const;
+    // A chosen record's name as the list it was chosen in shows it; empty
+    // when that list does not show it.
+    QString ListedName(qint64 Id) const;
 
 private:
     QString subjectField() const;

@@ -54,6 +54,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTextDocumentFragment>
@@ -767,6 +770,81 @@ TEST_P(ListsOfOtherUsers, TheDictionaryBoxOfAFilterAndTheAccountBoxOfAMessageOff
     exec(QStringLiteral("delete from cm_MailAccount where sendername = 'Kept'"));
     EXPECT_FALSE(droppedItems(accounts).contains(QStringLiteral("Kept (Kept@example.org)")));
     EXPECT_EQ(accounts->currentIndex(), -1) << accounts->currentText().toStdString();
+    composer->close();
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// The items an editable box (a recipient box) offers when the user drops its
+// list down with the mouse, on its arrow; none when it does not drop down.
+QStringList droppedByArrow(QComboBox* box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.subControls = QStyle::SC_All;
+    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+    QStringList items;
+    QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
+    if (!QTest::qWaitFor([box] { return box->view()->isVisible(); }))
+        return items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    box->hidePopup();
+    (void)QTest::qWaitFor([box] { return !box->view()->isVisible(); });
+    return items;
+}
+
+// A message being written: another user adds a contact with an address and
+// deletes one. Each recipient box, dropped down with the mouse, offers the
+// addresses as stored now and keeps what the user typed; the address book
+// behind the "To..." button lists the new contact too.
+TEST_P(ListsOfOtherUsers, TheRecipientBoxesOfAMessageOfferTheAddressesAsStoredNow)
+{
+    addWalkedRecords();
+    exec(QStringLiteral("insert into cm_MailAccount (Contact_id, address, sendername, isdefault, pop3server, "
+                        "pop3username, pop3port, smtpserver, smtpport) values (%1, 'me@example.org', 'Me', 1, "
+                        "'pop.example.org', 'me', 110, 'smtp.example.org', 25)")
+             .arg(m_adminId));
+    exec(QStringLiteral("insert into cm_Contact (Name, EMailAddress1) values ('Leaving contact', 'leaving@example.org')"));
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true;
+    QStringList picked; // the contacts the address book listed
+    driver.onOther = [&picked](QWidget* window) {
+        if (auto* dictionary = qobject_cast<TdictTemplate*>(window); dictionary && dictionary->MainDataSet())
+            picked = columnOf(*dictionary->MainDataSet(), QStringLiteral("Name"));
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->Command(QStringLiteral("Create E-Mail"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmEmailMessageEdit && frmEmailMessageEdit->isVisible(); }));
+    QPointer<TfrmEmailMessageEdit> composer = frmEmailMessageEdit.data();
+    QComboBox* boxes[] = {composer->edRecipients(), composer->edCopyRecipients(), composer->edBlindCopyRecipients()};
+    ASSERT_TRUE(droppedByArrow(boxes[0]).contains(QStringLiteral("leaving@example.org")));
+    QTest::keyClicks(boxes[0]->lineEdit(), QStringLiteral("typed@example.org;"));
+
+    exec(QStringLiteral("insert into cm_Contact (Name, EMailAddress1) values ('Added elsewhere contact', "
+                        "'added.elsewhere@example.org')"));
+    exec(QStringLiteral("delete from cm_Contact where Name = 'Leaving contact'"));
+    for (QComboBox* box : boxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const QString typed = box->currentText();
+        const QStringList offered = droppedByArrow(box);
+        EXPECT_TRUE(offered.contains(QStringLiteral("added.elsewhere@example.org"))) << offered.join(u',').toStdString();
+        EXPECT_FALSE(offered.contains(QStringLiteral("leaving@example.org"))) << offered.join(u',').toStdString();
+        EXPECT_EQ(box->currentText(), typed);
+    }
+    EXPECT_EQ(boxes[0]->currentText(), QStringLiteral("typed@example.org;"));
+    // the address book
+    auto* toButton = composer->findChild<QPushButton*>(QStringLiteral("btnSelectRecipients"));
+    ASSERT_NE(toButton, nullptr);
+    QTest::mouseClick(toButton, Qt::LeftButton);
+    EXPECT_TRUE(picked.contains(QStringLiteral("Added elsewhere contact"))) << picked.join(u',').toStdString();
+    EXPECT_FALSE(picked.contains(QStringLiteral("Leaving contact")));
+    // nothing written to keep: closed without a question
+    for (QComboBox* box : boxes)
+        box->setEditText(QString());
     composer->close();
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }

@@ -50,6 +50,7 @@
 #include "framework/templates/ISectionFrameParts.h"
 #include "sales/TfmABC.h"
 #include "callcentre/TdmCallCenter.h"
+#include "core/TdmModify.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/registry/NewRecordRegistry.h"
 #include "core/services/IEmailService.h"
@@ -1412,6 +1413,44 @@ TEST_F(ProgramStartupTest, TheContactsCampaignsPageAddsTheChosenContactsOnceAndR
     EXPECT_FALSE(page->Button(QStringLiteral("btnNewEvent"))->isEnabled());
     EXPECT_EQ(page->AddMembers(fair, {bob}, false), 0);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// Contacts chosen together for a campaign, one of which another user deleted
+// after the list was read: none joins, and the refusal names the deleted one
+// as the list shows it, not only its kind.
+TEST_F(ProgramStartupTest, ChosenContactsOfWhichOneWasDeletedMeanwhileJoinNoCampaignAndNameIt)
+{
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker) VALUES ('Ann', 0), ('Bob Gone', 0)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MarketingEvent (Name, CalcCoverage, CalcResp, "
+                                           "PlanningCoverage, ExpRespCount) VALUES ('Fair', 1, 1, 0, 2)")));
+    const qint64 fair = count(QStringLiteral("select id from cm_MarketingEvent where Name = 'Fair'"));
+    const qint64 ann = count(QStringLiteral("select id from cm_Contact where Name = 'Ann'"));
+    const qint64 bob = count(QStringLiteral("select id from cm_Contact where Name = 'Bob Gone'"));
+    ASSERT_TRUE(frmMain->OpenContacts(int(ann), -1));
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr);
+    contacts->pcDetail()->setActivePage(contacts->DetailsPanel()->Page(QStringLiteral("tsMarketingEvent")));
+    auto* page = dynamic_cast<TfmCompanyEvents*>(contacts->DetailsPanel()->Content(QStringLiteral("tsMarketingEvent")));
+    ASSERT_NE(page, nullptr);
+    contacts->grdData()->selectAll();
+    const QList<qint64> chosen = page->ChosenSubjects();
+    ASSERT_TRUE(chosen.contains(ann) && chosen.contains(bob)) << chosen.size();
+    ASSERT_TRUE(insert.exec(QStringLiteral("DELETE FROM cm_Contact WHERE id = %1").arg(bob)));
+    try {
+        page->AddMembers(fair, chosen, true);
+        ADD_FAILURE() << "a member who is gone was stored";
+    } catch (const ReferenceDeletedMeanwhile& gone) {
+        EXPECT_EQ(gone.Id, bob);
+        EXPECT_THAT(gone.message().toStdString(), ::testing::HasSubstr("Bob Gone"));
+        // and its kind, in words
+        EXPECT_FALSE(gone.Caption.trimmed().isEmpty());
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_EventMember where MarketingEvent_id = %1").arg(fair)), 0);
+    EXPECT_EQ(count(QStringLiteral("select PlanningCoverage from cm_MarketingEvent where id = %1").arg(fair)), 0);
 }
 
 // A task made for a contact: the contact takes part once the editor is

@@ -22,6 +22,13 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace vcrm::test {
 namespace {
 
@@ -172,6 +179,103 @@ TEST_F(RightsFrame, ARecordWhoseWriteRightIsGoneHasNoRightChangedOrDeleted)
     boxes.clear();
     runCommand(&frame, [&] { frame.DeleteRights(); });
     EXPECT_TRUE(rightsRows(QStringLiteral("cm_admCompanyRight"), 100).isEmpty());
+}
+
+// Another user's session on the test database.
+class OtherSession
+{
+public:
+    explicit OtherSession(const QString& connectionString)
+    {
+        const auto value = [&](const char* key) {
+            return Connection::connectionValue(connectionString, QLatin1String(key));
+        };
+        const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                                    .arg(value("Host"), value("Port"), value("Database"), value("User ID"))
+                                    .toUtf8();
+        m_conn = PQconnectdb(info.constData());
+    }
+    ~OtherSession() { PQfinish(m_conn); }
+    OtherSession(const OtherSession&) = delete;
+    OtherSession& operator=(const OtherSession&) = delete;
+    // The first value of the answer, or the error.
+    QString run(const char* sql)
+    {
+        PGresult* r = PQexec(m_conn, sql);
+        const QString value = PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0))
+                                               : QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        return value;
+    }
+
+private:
+    PGconn* m_conn = nullptr; // owned
+};
+
+// On the server, while the user changes a record's rights, another user
+// takes his write right on it in a transaction not yet committed when the
+// change begins: the change waits for it and then refuses, whether it is a
+// check cell, Delete or Add. (A file database lets one writer in at a time.)
+TEST_F(RightsFrame, ARightTakenWhileTheRightsAreChangedIsHeldAndRefusesTheChange)
+{
+    if (!onServer())
+        GTEST_SKIP() << "the file database lets one writer in at a time";
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a check cell", [this] { frame.ToggleRight(rowOf("Other"), QStringLiteral("CanWrite")); }},
+        {"delete", [this] {
+             ASSERT_GE(rowOf("Other"), 0);
+             frame.DeleteRights();
+         }},
+        {"add", [this] {
+             pick = {17, true};
+             frame.AddRights();
+         }},
+    };
+    ASSERT_TRUE(companies.locateKey(100));
+    const QString refused = TranslateText(QStringLiteral("msgCantChangeAccessRightsOf"), QStringLiteral("Alpha"));
+    const QString notFull = TranslateText(QStringLiteral("msgNotHaveFullAccessRight"), 1).simplified();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from cm_admCompanyRight where Subj_id = 100");
+        exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+             "(100, 15, null, 1, 1), (100, 16, null, 0, 0)");
+        frame.ShowRights(100);
+        OtherSession other(m_db.connectionString());
+        other.run("BEGIN");
+        other.run("UPDATE cm_admCompanyRight SET CanWrite = 0 WHERE Subj_id = 100 AND Contact_id = 15");
+        // the other user commits once the change waits for his rows, or
+        // once it ended without waiting
+        std::atomic<bool> ended{false};
+        std::atomic<bool> waited{false};
+        std::thread commit([&] {
+            OtherSession watch(m_db.connectionString());
+            while (!ended) {
+                if (watch.run("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                              "AND wait_event_type = 'Lock'")
+                        .toInt()
+                    > 0) {
+                    waited = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            other.run("COMMIT");
+        });
+        MessageBoxRecorder boxes;
+        runCommand(&frame, c.change);
+        ended = true;
+        commit.join();
+        EXPECT_TRUE(waited) << "the change did not wait for the right being taken";
+        EXPECT_EQ(rightsRows(QStringLiteral("cm_admCompanyRight"), 100),
+                  (QStringList{QStringLiteral("c15:1/0"), QStringLiteral("c16:0/0")}));
+        const QString told = boxes.texts().join(u' ').simplified();
+        EXPECT_TRUE(told.contains(refused) || told.contains(notFull)) << told.toStdString();
+    }
 }
 
 // Rights granted on several records at once, on some of which the user may

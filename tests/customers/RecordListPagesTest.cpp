@@ -5,6 +5,7 @@
 
 #include "callcentre/TdmCallCenter.h"
 #include "controls/TWebStyleButton.h"
+#include "core/TdmModify.h"
 #include "customers/AssociationSides.h"
 #include "customers/CompanyHistoryPages.h"
 #include "customers/LinkDateRules.h"
@@ -277,6 +278,47 @@ TEST_F(RecordLists, PickedRowsOfWhichOneIsRefusedAreNoneOfThemStored)
         acceptNewRows(db(), table, QStringLiteral("no_rows"));
         EXPECT_EQ(c.page->AddRows({2, 5}, *c.dictionary), 2);
         EXPECT_EQ(count(stored), 3);
+    }
+}
+
+// Rows picked together in the dictionary, one of which another user deleted
+// after the dictionary was read: none is stored, and the refusal names the
+// deleted one as the dictionary listed it.
+TEST_F(RecordLists, PickedRowsOfWhichOneWasDeletedMeanwhileNameIt)
+{
+    exec("insert into cm_LoyaltyType (id, Name) values (2, 'Service'), (5, 'Speed')");
+    exec("insert into cm_Source (id, Name) values (2, 'Web'), (5, 'Call')");
+    const struct
+    {
+        const char* name;
+        std::unique_ptr<TfmDictionaryLinkPage> page;
+        const char* table;
+        const char* dictionaryTable;
+        const char* gone;
+        ClientDataSet* dictionary;
+    } cases[] = {
+        {"loyalty", std::make_unique<TfmLoyalty>(), "cm_CompanyLoyalty", "cm_LoyaltyType", "Speed",
+         dmAddInfo->LoyaltyType().cd},
+        {"sources", std::make_unique<TfmSource>(), "cm_CompanySource", "cm_Source", "Call",
+         dmMain->Chain(QStringLiteral("Source")).cd}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QString::fromLatin1(c.table);
+        c.page->SetLinkTable(table);
+        c.page->ShowRecord(true, 100);
+        if (!c.dictionary->isActive())
+            c.dictionary->open();
+        ASSERT_TRUE(c.dictionary->locate(QStringLiteral("id"), 5));
+        exec(QStringLiteral("delete from %1 where id = 5").arg(QLatin1String(c.dictionaryTable)).toUtf8().constData());
+        try {
+            c.page->AddRows({2, 5}, *c.dictionary);
+            ADD_FAILURE() << "a row referring to a deleted one was stored";
+        } catch (const ReferenceDeletedMeanwhile& gone) {
+            EXPECT_EQ(gone.Id, 5);
+            EXPECT_THAT(gone.message().toStdString(), ::testing::HasSubstr(c.gone));
+        }
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where Subj_id = 100").arg(table)), 0);
+        EXPECT_EQ(c.page->List()->recordCount(), 0);
     }
 }
 

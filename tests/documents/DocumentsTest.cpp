@@ -514,6 +514,56 @@ TEST_F(DocumentsFixture, ChosenDocumentsOfWhichOneIsRefusedAreNoneOfThemLinked)
     acceptNewRows(db(), QStringLiteral("cm_DocumentInDocument"), QStringLiteral("no_links"));
 }
 
+// Several documents chosen in the picker, one of which another user deletes
+// before OK: none is linked, and the refusal names the deleted document as
+// the picker listed it, not only its kind.
+TEST_F(DocumentsFixture, ChosenDocumentsOfWhichOneWasDeletedMeanwhileNameIt)
+{
+    std::optional<TdmModify> writer;
+    if (!dmModify)
+        dmModify = &writer.emplace();
+    const auto restore = qScopeGuard([&] {
+        if (writer)
+            dmModify = nullptr;
+    });
+    const qint64 subject = addDocument("subject", 401, QVariant());
+    addDocument("first", 401, QVariant());
+    const qint64 gone = addDocument("Contract of the deleted", 401, QVariant());
+    addDocument("third", 401, QVariant());
+    ScriptLog script;
+    TfmLinkedDocuments page(nullptr, QStringLiteral("DocumentsInDocuments"));
+    page.ScriptCaller = &script;
+    page.SetLinkTable(QStringLiteral("cm_DocumentInDocument"));
+    page.ShowRecord(true, subject);
+    bool picked = false;
+    auto* poll = new QTimer(&page);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto* picker = qobject_cast<TfrmSelectDocuments*>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        poll->stop();
+        picker->SectionFrame()->SetPeriodEnabled(false);
+        TfmSectionData& list = *picker->SectionFrame()->Data();
+        list.GetGrid().selectAll();
+        picked = list.GetSelectedIds().contains(gone);
+        // the other user, while the picker is open
+        exec(QStringLiteral("delete from cm_Document where id = %1").arg(gone));
+        QTest::mouseClick(picker->SectionFrame()->btnOk(), Qt::LeftButton);
+    });
+    poll->start();
+    try {
+        page.AddRecord(false);
+        ADD_FAILURE() << "a link to a deleted document was stored";
+    } catch (const ReferenceDeletedMeanwhile& refusal) {
+        EXPECT_EQ(refusal.Id, gone);
+        EXPECT_THAT(refusal.message().toStdString(), ::testing::HasSubstr("Contract of the deleted"));
+    }
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_DocumentInDocument")), 0);
+    EXPECT_TRUE(script.calls.isEmpty());
+}
+
 TEST_F(DocumentsFixture, LinkingAndUnlinkingTellTheScriptOncePerDocumentAndKeepTheDocuments)
 {
     const qint64 subject = addDocument("subject", 401, QVariant());

@@ -613,6 +613,31 @@ TEST_F(MailDetailPages, PickedContactsOfWhichOneIsRefusedAreNoneOfThemLinked)
     acceptNewRows(db(), QStringLiteral("cm_ContactInMessage"), QStringLiteral("no_links"));
 }
 
+// Contacts picked together, one of which another user deleted while the
+// dictionary was open: none is linked, and the user is told which one by
+// its name as the dictionary listed it.
+TEST_F(MailDetailPages, PickedContactsOfWhichOneWasDeletedMeanwhileNameIt)
+{
+    MessageBoxRecorder boxes;
+    EmailHost& s = section({m1});
+    activate("tsContact");
+    auto* contacts = dynamic_cast<TfmMessageLinks*>(s.DetailsPanel()->Content(QStringLiteral("tsContact")));
+    ASSERT_NE(contacts, nullptr);
+    exec(QStringLiteral("delete from cm_ContactInMessage"));
+    contacts->ShowRecord(true, m1);
+    // the other user, once the dictionary is open
+    QTimer::singleShot(0, [this] { exec(QStringLiteral("delete from cm_Contact where id = 17")); });
+    const Pick pick{"three rows, one deleted meanwhile", {16, 17, 20}, 0, false, {}};
+    bool shown = false;
+    pickWhenShown(pick, shown);
+    QTest::mouseClick(contacts->btnAdd(), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); }, 10000));
+    EXPECT_TRUE(boxes.texts().join(u'\n').contains(QStringLiteral("\"Third\""))) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from cm_ContactInMessage")).toInt(), 0);
+    EXPECT_TRUE(ids(email().cdContactInMessage, "Subj_id").isEmpty());
+}
+
 TEST_F(MailDetailPages, GoToSiteOpensOnlyWebAddresses)
 {
     link("cm_CompanyInMessage", 100, m1);
