@@ -126,8 +126,6 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
             ChangeStatusAuto(CallCenter::OperatorPause);
     });
 
-    // the call's task as the server keeps it, or as it was when the call
-    // connected: a finished call may be gone from the server already
     // the status he had comes back also when the database fails the write
     const auto statusBack = [&] {
         onServer([&] {
@@ -139,6 +137,8 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
     bool written = false;
     bool refused = false;
     try {
+        // the call's task as the server keeps it, or as it was when the call
+        // connected: a finished call may be gone from the server already
         onServer([&] {
             if (onItsServer())
                 taskId = GetCallTaskID(call.CallID);

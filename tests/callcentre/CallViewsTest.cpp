@@ -3226,6 +3226,11 @@ TEST_F(StoppedDatabaseCallTest, ARegistrationTheStoppedServerFailsIsToldOnceAndT
         {"the key",
          [this](SimulatorProcess&, TfmCallDetails* tab, int) {
              m_driver.answers = {mbYes};
+             // the key reaches the window that is active, in the field he typed in
+             frmMain->activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(frmMain));
+             tab->edtSubject->setFocus();
+             EXPECT_TRUE(waitFor([&] { return tab->edtSubject->hasFocus(); }));
              QTest::keyClick(tab->edtSubject, Qt::Key_O, Qt::ControlModifier);
          }},
         {"the question at the call's end",
@@ -3255,11 +3260,16 @@ TEST_F(StoppedDatabaseCallTest, ARegistrationTheStoppedServerFailsIsToldOnceAndT
             [&] { m_relay->setRefusing(false); });
         ASSERT_TRUE(ended) << m_driver.messages.join(u'\n').toStdString();
         EXPECT_FALSE(waits.held);
-        EXPECT_EQ(m_driver.messages.size(), 2) // its question, then the failure
-            << m_driver.messages.join(u'\n').toStdString();
-        EXPECT_FALSE(m_driver.messages.mid(1).contains(tr("Register call in system?")))
-            << "nothing asked after the failure: " << m_driver.messages.join(u'\n').toStdString();
-        EXPECT_EQ(m_driver.messages.count(m_driver.messages.value(1)), 1) << "the failure told once";
+        // (a list the program refreshes meanwhile may say that it could not
+        // be read: that is not the registration's)
+        const QString said = m_driver.messages.join(u'\n');
+        const bool byQuestion = &way == &ways[2];
+        EXPECT_EQ(m_driver.messages.count(tr("Register call in system?")), byQuestion ? 1 : 0)
+            << "nothing asked after the failure: " << said.toStdString();
+        EXPECT_EQ(QSet<QString>(m_driver.messages.cbegin(), m_driver.messages.cend()).size(),
+                  m_driver.messages.size())
+            << "each told once: " << said.toStdString();
+        EXPECT_GE(m_driver.messages.size(), 2) << "the failure told: " << said.toStdString();
         ASSERT_FALSE(tab.isNull()) << "the tab stays";
         EXPECT_EQ(tab->edtSubject->text(), subject);
         EXPECT_EQ(tab->edtContent->toPlainText(), QStringLiteral("Notes of ") + subject);
