@@ -50,8 +50,8 @@ struct TCallRegistrationServices
     std::function<int(const QString& Name)> CreateCompany;
     // The same for a contact, of that company when CompanyID is above 0.
     std::function<int(const QString& Name, int CompanyID)> CreateContact;
-    // Creates the task in the task editor; its id, or -1 when none was saved
-    // or the Tasks section was refused.
+    // Creates the task in the task editor; its id, -1 when none was saved,
+    // 0 when the Tasks section was refused.
     std::function<int(const TCallTaskValues& Values)> CreateTask;
     // Writes the call's subject, notes and additional fields into task TaskID
     // through the task editor: a text not given and a field not in AddInfo

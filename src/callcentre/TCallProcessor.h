@@ -212,8 +212,11 @@ public:
     void AutoCompleteCall(int CallID);
 
     // ---- registration (TCallProcessorRegistration.cpp)
-    // Registers a completed call of the connection of now; false only for a
-    // call whose registration is already running.
+    // Registers a completed call of the connection of now; false for a call
+    // whose registration is already running, and when the operator would
+    // not open the Tasks section for the call's task (nothing of the call
+    // written: its tab keeps what he typed). A failure of the database is
+    // thrown; the operator's status is then back as it was.
     bool RegisterCall(const TCallDetails& Details);
     // The same for a call of that connection. A call of an earlier one (its
     // tab outlived a restart or a change of server) is written from what its
@@ -224,9 +227,12 @@ public:
     bool CreateContactFromCall(TCallDetails& Details);
     bool EnsurePhoneType(int PhoneTypeID);
     bool AddPhoneFromCall(TCallDetails& Details);
-    int CreateTaskFromCall(const TCallDetails& Details);
-    // 1 written, 0 cancelled or refused, -1 the task cannot take it.
-    int UpdateTaskFromCall(int TaskID, const TCallDetails& Details);
+    // The new task's id, or -1; Refused (when given) says whether the
+    // operator would not open the Tasks section for it.
+    int CreateTaskFromCall(const TCallDetails& Details, bool* Refused = nullptr);
+    // 1 written, 0 cancelled or refused, -1 the task cannot take it;
+    // Refused as for CreateTaskFromCall.
+    int UpdateTaskFromCall(int TaskID, const TCallDetails& Details, bool* Refused = nullptr);
 
     // Runs a step that talks to the server: a failing remote call marks the
     // connection lost instead of reaching the user once per event.

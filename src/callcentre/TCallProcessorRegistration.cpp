@@ -126,40 +126,59 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
             ChangeStatusAuto(CallCenter::OperatorPause);
     });
 
-    // the call's task as the server keeps it, or as it was when the call
-    // connected: a finished call may be gone from the server already
+    // the status he had comes back also when the database fails the write
+    const auto statusBack = [&] {
+        onServer([&] {
+            if (switching && before >= 0 && onOperatorsServer())
+                ChangeStatusAuto(before);
+        });
+    };
     int taskId = -1;
-    onServer([&] {
-        if (onItsServer())
-            taskId = GetCallTaskID(call.CallID);
-    });
-    if (taskId <= 0)
-        taskId = m_callTasks.value(key, -1);
-    m_callTasks.remove(key);
     bool written = false;
-    if (taskId > 0) {
-        const int updated = UpdateTaskFromCall(taskId, call);
-        CallCenterLog(QStringLiteral("RegisterCall: call %1 into task %2: %3").arg(call.CallID).arg(taskId).arg(updated));
-        if (updated < 0) { // the task is gone or not the user's to write: a new one takes the call
-            taskId = CreateTaskFromCall(call);
-            written = taskId > 0;
+    bool refused = false;
+    try {
+        // the call's task as the server keeps it, or as it was when the call
+        // connected: a finished call may be gone from the server already
+        onServer([&] {
+            if (onItsServer())
+                taskId = GetCallTaskID(call.CallID);
+        });
+        if (taskId <= 0)
+            taskId = m_callTasks.value(key, -1);
+        if (taskId > 0) {
+            const int updated = UpdateTaskFromCall(taskId, call, &refused);
+            CallCenterLog(
+                QStringLiteral("RegisterCall: call %1 into task %2: %3").arg(call.CallID).arg(taskId).arg(updated));
+            if (updated < 0) { // the task is gone or not the user's to write: a new one takes the call
+                taskId = CreateTaskFromCall(call, &refused);
+                written = taskId > 0;
+            } else {
+                written = updated > 0;
+            }
         } else {
-            written = updated > 0;
+            taskId = CreateTaskFromCall(call, &refused);
+            written = taskId > 0;
         }
-    } else {
-        taskId = CreateTaskFromCall(call);
-        written = taskId > 0;
+    } catch (...) {
+        // the call stays as it was (its task kept for the next try); the
+        // failure is the caller's to tell
+        try {
+            statusBack();
+        } catch (...) {
+        }
+        throw;
     }
+    // the task the call had is still the one to write into when the Tasks
+    // section was refused: the operator completes the call again
+    if (!refused)
+        m_callTasks.remove(key);
     onServer([&] {
         if (written && onItsServer() && !CORBA::is_nil(Line()))
             tell([callId = call.CallID, taskId](const TServer& server) {
                 server.Line->WriteLog(CallCenter::LogTaskCreated, callId, taskId);
             });
     });
-    onServer([&] {
-        if (switching && before >= 0 && onOperatorsServer())
-            ChangeStatusAuto(before);
-    });
+    statusBack();
     if (!serverCancelled.isEmpty())
         ShowMessageDlg(serverCancelled + (written ? QLatin1Char('\n') + translated("msgCallRegistered") : QString()),
                        mtWarning, MsgButtons::OK, 0);
@@ -171,7 +190,7 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
         ShowMessageDlg(TranslateText(QStringLiteral("msgCallPhoneNotAdded"), phoneSkipped)
                            + (written ? QLatin1Char('\n') + translated("msgCallRegistered") : QString()),
                        mtWarning, MsgButtons::OK, 0);
-    return true;
+    return !refused;
 }
 
 bool TCallProcessor::CreateCompanyFromCall(TCallDetails& Details)
@@ -230,7 +249,7 @@ bool TCallProcessor::AddPhoneFromCall(TCallDetails& Details)
     return true;
 }
 
-int TCallProcessor::CreateTaskFromCall(const TCallDetails& Details)
+int TCallProcessor::CreateTaskFromCall(const TCallDetails& Details, bool* Refused)
 {
     const auto& create = CallRegistrationServices().CreateTask;
     if (!create)
@@ -258,10 +277,12 @@ int TCallProcessor::CreateTaskFromCall(const TCallDetails& Details)
     v.ContactRoleID = out ? OutgoingCallTaskContactRole : IncomingCallTaskContactRole;
     v.AddInfo = Details.AddInfo;
     const int id = create(v);
+    if (Refused)
+        *Refused = id == 0;
     return id > 0 ? id : -1;
 }
 
-int TCallProcessor::UpdateTaskFromCall(int TaskID, const TCallDetails& Details)
+int TCallProcessor::UpdateTaskFromCall(int TaskID, const TCallDetails& Details, bool* Refused)
 {
     const auto& update = CallRegistrationServices().UpdateTask;
     if (!update)
@@ -275,6 +296,10 @@ int TCallProcessor::UpdateTaskFromCall(int TaskID, const TCallDetails& Details)
         return 1;
     case TCallTaskUpdate::Unavailable:
         return -1;
+    case TCallTaskUpdate::Refused:
+        if (Refused)
+            *Refused = true;
+        return 0;
     default:
         return 0;
     }

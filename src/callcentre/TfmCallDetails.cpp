@@ -462,7 +462,6 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     pmnuCaption->setObjectName(QStringLiteral("pmnuCaption"));
     miComplete = pmnuCaption->addAction(translated("ccComplete"));
     miComplete->setObjectName(QStringLiteral("miComplete"));
-    connect(miComplete, &QAction::triggered, this, [this] { Complete(0); });
     SetTabPopupMenu(pmnuCaption);
     const auto action = [this](const char* name, const char* caption, const QKeySequence& key) {
         auto* a = new QAction(translated(caption), this);
@@ -492,6 +491,7 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     connect(btnComplete, &QToolButton::clicked, this, guarded([this] { Complete(0); }));
     connect(btnHold, &QToolButton::clicked, this, guarded([this] { Hold(htHold); }));
     connect(btnTransfer, &QToolButton::clicked, this, guarded([this] { Hold(htTransfer); }));
+    connect(miComplete, &QAction::triggered, this, guarded([this] { Complete(0); }));
 
     // the contact and company fields
     connect(edtContact, &TCallPickEdit::typed, this, [this] { m_contactTyped = m_contactEdited = true; });
@@ -963,9 +963,19 @@ void TfmCallDetails::Connect()
 
 void TfmCallDetails::Complete(int Tag)
 {
+    // one completion at a time: a second one started from inside the first
+    // (from a box or a wait of it) would close the tab under the first
+    if (m_completing)
+        return;
+    m_completing = true;
     TCallProcessor* p = processor();
     Lock();
-    const auto unlock = qScopeGuard([this] { Unlock(); });
+    // the tab goes only when the last of its locks is given back, here, after
+    // the last use of it; nothing closes it while this runs
+    const auto unlock = qScopeGuard([this] {
+        m_completing = false;
+        Unlock();
+    });
     // a tab of an earlier connection sends nothing: its call id now names
     // another caller on the new server
     const bool connected = onCurrentConnection() && p->CheckConnection(true);
@@ -989,6 +999,10 @@ void TfmCallDetails::Complete(int Tag)
     // asked before the call ends: going back leaves the call as it is
     if (Tag == 1 && !notesMayBeWritten())
         return;
+    // from here on the operator ends the call himself: the question the
+    // call's end brings is not asked again over this, whatever becomes of
+    // the registration (what he typed stays in the tab when it fails)
+    m_completedByOperator = true;
     if (live) {
         ICallDetailsFrame* held = p->FindCallDetailsByHoldType({htTransfer});
         if (held && held != this) {
@@ -1003,8 +1017,10 @@ void TfmCallDetails::Complete(int Tag)
     }
     // without a connection the server calls are skipped, but a call the
     // operator wants registered is still written into the database
-    if (Tag == 1)
-        p->RegisterCall(GetDetails(), p->TabConnection(this));
+    // a registration that failed or whose task was refused leaves the tab
+    // as the operator typed it, to complete again
+    if (Tag == 1 && !p->RegisterCall(GetDetails(), p->TabConnection(this)))
+        return;
     Close();
 }
 
@@ -1055,11 +1071,17 @@ void TfmCallDetails::Hold(int Tag)
 
 void TfmCallDetails::CompleteCallDialog()
 {
+    // the operator completes the call himself (or did, and its registration
+    // failed): he is not asked over that
+    if (m_completing || m_completedByOperator)
+        return;
     const int answer = ShowMessageDlg(translated("Register call in system?"), mtConfirmation, MsgButtons::YesNoCancel, 0);
+    // the answer runs as the button's command does: a failure is told once,
+    // in a plain box, and the tab stays; `this` may be gone after it
     if (answer == ModalResult::mrYes)
-        Complete(1);
+        runCommand(this, [this] { Complete(1); });
     else if (answer == ModalResult::mrNo)
-        Complete(0);
+        runCommand(this, [this] { Complete(0); });
 }
 
 } // namespace vcrm

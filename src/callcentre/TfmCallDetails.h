@@ -185,6 +185,10 @@ private:
     QString m_notesRead;
     QVariant m_notesEdited;
     bool m_filling = false; // the frame fills its fields itself: no refresh per change
+    bool m_completing = false; // Complete runs
+    // the operator ended the call with Complete or Complete and create (its
+    // registration may have failed since): its end asks him nothing more
+    bool m_completedByOperator = false;
 };
 
 // Registers the call tab, the dial panel and the two dialogs with the call

@@ -62,7 +62,7 @@ bool ensureTasksSection()
 int createTask(const TCallTaskValues& v)
 {
     if (!ensureTasksSection())
-        return -1;
+        return 0;
     TTaskCreateArgs a;
     a.Name = v.Name;
     a.Description = v.Description;

@@ -275,8 +275,8 @@ protected:
     TCallProcessor* connect(const QByteArray& callCentre, std::optional<quint16> port, quint32 timeoutMs = 2000)
     {
         m_appDir.writeFile(QStringLiteral("Settings.ini"),
-                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
-                               + "\n[Localization]\nLanguage=" + m_language + "\n[CallCenterClient]\n" + callCentre);
+                           "[Connection]\nConnectionString=" + programConnectionString().toUtf8() + "\n"
+                               + programConnectionSettings() + "[Localization]\nLanguage=" + m_language + "\n[CallCenterClient]\n" + callCentre);
         SetCallProcessorStartOptions(CallCenterStartOptions{port, timeoutMs, timeoutMs});
         FreeCallProcessor();
         TCallProcessor* processor = CallProcessorInstance();

@@ -27,6 +27,8 @@
 #include "platform/richtext/RtfReader.h"
 #include "platform/store/Registry.h"
 #include "support/BuildPaths.h"
+#include "support/ServerProxy.h"
+#include "support/ServerWaits.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -3219,6 +3221,212 @@ TEST_F(CallViewsTest, WhatTheOperatorTypedStaysWhenAnEventFillsTheViewAgain)
         expectWords(tab);
         server.command(QStringLiteral("finish %1").arg(call));
     }
+}
+
+// A call completed while the database cannot take it: what the operator typed
+// stays in the tab for the next try, he is told once, nothing is asked after
+// that, and his status is as it was.
+class StoppedDatabaseCallTest : public CallViewsTest
+{
+protected:
+    StoppedDatabaseCallTest()
+    {
+        if (onServer()) {
+            const QString connection = m_db.connectionString();
+            m_relay = std::make_unique<ServerProxy>(
+                Connection::connectionValue(connection, QStringLiteral("Host")),
+                Connection::connectionValue(connection, QStringLiteral("Port")).toInt());
+        }
+    }
+    QString programConnectionString() override
+    {
+        return m_relay ? m_relay->route(m_db.connectionString()) : m_db.connectionString();
+    }
+    QByteArray programConnectionSettings() override { return m_relay ? "ConnectTimeout=4\n" : ""; }
+
+    // An incoming call from a number nobody owns, answered, its tab shown
+    // with the operator's subject and notes typed in.
+    TfmCallDetails* answeredCallWithWords(SimulatorProcess& server, TCallProcessor* p, const QString& number,
+                                          const QString& subject, int& call)
+    {
+        call = server.commandValue(QStringLiteral("incoming 101 ") + number);
+        if (!waitFor([&] { return frameOf(p, call) != nullptr; }))
+            return nullptr;
+        TfmCallDetails* tab = frameOf(p, call);
+        server.command(QStringLiteral("answer %1").arg(call));
+        if (!waitFor([&] {
+                tab->UpdateContents();
+                return tab->btnCompleteAndCreate->isEnabled() && tab->Sheet()->highlighted();
+            }))
+            return nullptr;
+        frmMain->activateWindow(); // back from the last call's task editor
+        if (!QTest::qWaitForWindowActive(frmMain))
+            return nullptr;
+        showTab(tab);
+        clickAndType(tab->edtSubject, subject);
+        clickAndType(tab->edtContent, QStringLiteral("Notes of ") + subject);
+        return tab;
+    }
+    // The call's end has been handled and no box is up any more.
+    bool settled(const QMultiHash<int, int>& handled, int call)
+    {
+        return waitFor(
+            [&] {
+                return handled.values(call).contains(int(CallCenter::CallFinished))
+                       && !QApplication::activeModalWidget() && !m_driver.messages.isEmpty();
+            },
+            20000);
+    }
+
+    std::unique_ptr<ServerProxy> m_relay;
+};
+
+TEST_F(StoppedDatabaseCallTest, ARegistrationTheStoppedServerFailsIsToldOnceAndTheTabKeepsItsWordsAndTheStatus)
+{
+    if (!m_relay)
+        GTEST_SKIP() << "a database server that stops";
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    addTaskDictionaries();
+    TCallProcessor* p = connectTo(server, QByteArray("AutoCompleteCalls=1\n") + kRegistration);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    // the Tasks section open, as the operator works
+    ASSERT_TRUE(frmMain->OpenSection(QStringLiteral("bTask"), TSectionRequest{}));
+    ASSERT_EQ(p->OperatorStatus(), int(CallCenter::OperatorReady));
+    QMultiHash<int, int> handled;
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) { handled.insert(call, type); });
+    EditorOk editor;
+    // the task editor is EditorOk's to answer; any other window is noted
+    m_driver.onOtherModal = [this](QWidget* dialog) {
+        if (!qobject_cast<TfrmEditTemplate*>(dialog)) {
+            m_driver.messages << QString::fromLatin1(dialog->metaObject()->className());
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    };
+
+    // every way the operator registers a call: the tab's button, its key,
+    // and Yes to the question the call's end asks
+    struct Way
+    {
+        const char* name;
+        std::function<void(SimulatorProcess&, TfmCallDetails*, int)> complete;
+    };
+    const Way ways[] = {
+        {"the button",
+         [this](SimulatorProcess&, TfmCallDetails* tab, int) {
+             m_driver.answers = {mbYes}; // the call is active: ended
+             QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+         }},
+        {"the key",
+         [this](SimulatorProcess&, TfmCallDetails* tab, int) {
+             m_driver.answers = {mbYes};
+             // the key reaches the window that is active, in the field he typed in
+             frmMain->activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(frmMain));
+             tab->edtSubject->setFocus();
+             EXPECT_TRUE(waitFor([&] { return tab->edtSubject->hasFocus(); }));
+             QTest::keyClick(tab->edtSubject, Qt::Key_O, Qt::ControlModifier);
+         }},
+        {"the question at the call's end",
+         [this](SimulatorProcess& server, TfmCallDetails*, int call) {
+             m_driver.answers = {mbYes}; // "Register call in system?"
+             server.command(QStringLiteral("finish %1").arg(call));
+         }},
+    };
+    int n = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const QString subject = QStringLiteral("Stopped %1").arg(++n);
+        int call = 0;
+        QPointer<TfmCallDetails> tab = answeredCallWithWords(server, p, QStringLiteral("555010%1").arg(n), subject, call);
+        ASSERT_NE(tab, nullptr);
+        m_driver.messages.clear();
+        m_relay->setRefusing(true);
+        // a wait for the stopped server is given up as the user does, with
+        // the wait window's Cancel
+        bool ended = false;
+        const WatchedWaits waits = WatchServerWaits(
+            [&] {
+                way.complete(server, tab, call);
+                ended = settled(handled, call);
+                QCoreApplication::processEvents(); // what the call's end left queued
+            },
+            [&] { m_relay->setRefusing(false); });
+        ASSERT_TRUE(ended) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(waits.held);
+        // (a list the program refreshes meanwhile may say that it could not
+        // be read: that is not the registration's)
+        const QString said = m_driver.messages.join(u'\n');
+        const bool byQuestion = &way == &ways[2];
+        EXPECT_EQ(m_driver.messages.count(tr("Register call in system?")), byQuestion ? 1 : 0)
+            << "nothing asked after the failure: " << said.toStdString();
+        EXPECT_EQ(QSet<QString>(m_driver.messages.cbegin(), m_driver.messages.cend()).size(),
+                  m_driver.messages.size())
+            << "each told once: " << said.toStdString();
+        EXPECT_GE(m_driver.messages.size(), 2) << "the failure told: " << said.toStdString();
+        ASSERT_FALSE(tab.isNull()) << "the tab stays";
+        EXPECT_EQ(tab->edtSubject->text(), subject);
+        EXPECT_EQ(tab->edtContent->toPlainText(), QStringLiteral("Notes of ") + subject);
+        EXPECT_EQ(p->OperatorStatus(), int(CallCenter::OperatorReady)) << "the status he had";
+        m_relay->setRefusing(false);
+
+        // the server back: the same tab registers the call with his words
+        m_driver.messages.clear();
+        const int shown = editor.shown;
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return editor.shown == shown + 1 && tab.isNull(); }, 20000))
+            << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = '%1'").arg(subject)), 1);
+        EXPECT_EQ(p->OperatorStatus(), int(CallCenter::OperatorReady));
+    }
+}
+
+// "No" to opening the Tasks section writes nothing of the call: the tab stays
+// as typed, nothing more is asked, and the next Complete and create writes it.
+TEST_F(StoppedDatabaseCallTest, ARefusedTasksSectionKeepsTheTabAsTyped)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    addTaskDictionaries();
+    TCallProcessor* p = connectTo(server, QByteArray("AutoCompleteCalls=1\n") + kRegistration);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    QMultiHash<int, int> handled;
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) { handled.insert(call, type); });
+    EditorOk editor;
+    // the task editor is EditorOk's to answer; any other window is noted
+    m_driver.onOtherModal = [this](QWidget* dialog) {
+        if (!qobject_cast<TfrmEditTemplate*>(dialog)) {
+            m_driver.messages << QString::fromLatin1(dialog->metaObject()->className());
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    };
+    int call = 0;
+    QPointer<TfmCallDetails> tab = answeredCallWithWords(server, p, QStringLiteral("5550200"), QStringLiteral("Refused"), call);
+    ASSERT_NE(tab, nullptr);
+    m_driver.messages.clear();
+    m_driver.answers = {mbYes, mbNo}; // the active call ended; the Tasks section not opened
+    QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+    ASSERT_TRUE(settled(handled, call)) << m_driver.messages.join(u'\n').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_driver.messages,
+              (QStringList{tr("Current call is active. Are you sure you want to break the call?"),
+                           tr("msgTaskPageIsNotActive")}));
+    EXPECT_EQ(editor.shown, 0);
+    ASSERT_FALSE(tab.isNull()) << "the tab stays";
+    EXPECT_EQ(tab->edtSubject->text(), QStringLiteral("Refused"));
+    EXPECT_EQ(tab->edtContent->toPlainText(), QStringLiteral("Notes of Refused"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = 'Refused'")), 0);
+    EXPECT_EQ(p->OperatorStatus(), int(CallCenter::OperatorReady));
+
+    m_driver.messages.clear();
+    m_driver.answers = {mbYes}; // the Tasks section opened this time
+    QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return editor.shown == 1 && tab.isNull(); }, 20000))
+        << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(m_driver.messages, QStringList{tr("msgTaskPageIsNotActive")});
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = 'Refused'")), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ExitWithCallTabsTest, ::testing::ValuesIn(kExitCases),

@@ -113,7 +113,7 @@ protected:
         QGuiApplication::setQuitOnLastWindowClosed(false);
         SharedRegistry().deleteKey(TStorage::defaultRoot());
         QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
-        WriteProgramSettings(m_appDir, m_db.connectionString(), m_language);
+        WriteProgramSettings(m_appDir, programConnectionString(), m_language, programConnectionSettings());
         ASSERT_GT(InsertAdministrator(m_db, m_driver.password), 0);
         SetLoginKeyring(&m_keyring);
         // the program as wired: every subsystem it links registers itself
@@ -146,6 +146,11 @@ protected:
         CurrentUserID = 0;
         CurrentUserIsAdmin = false;
     }
+
+    // The connection the program opens: the test database's own, unless a
+    // test puts something between them (a server that stops).
+    virtual QString programConnectionString() { return m_db.connectionString(); }
+    virtual QByteArray programConnectionSettings() { return {}; }
 
     int count(const QString& sql)
     {
