@@ -605,6 +605,8 @@ void RefreshPageList(CustomGrid& Grid, const std::function<void()>& Read)
 namespace {
 
 const QString kSimpleModeValue = QStringLiteral("SimpleMode");
+// the dynamic property of a list holding the mode it came in
+const char kSimpleModeAsRead[] = "vcrmSimpleModeAsRead";
 
 // The lists' modes as last read or written: a mode the user left as it was
 // is not written again over the one another instance stored meanwhile.
@@ -627,8 +629,16 @@ void StoreGridLayout(const DataGrid& Grid, const QString& Key)
     Grid.storeLayout(registry, layoutKey(Key));
     registry.openKey(layoutKey(Key), true);
     // a list shown simple for its size keeps the mode the user chose
+    const bool simple = Grid.isSimpleMode() && !IsSimpleForLargeList(Grid);
+    // left in the mode it came in, where none was stored then, it keeps the
+    // one another instance stored meanwhile
+    const QVariant asRead = Grid.property(kSimpleModeAsRead);
+    if (asRead.isValid() && asRead.toBool() == simple && registry.valueExists(kSimpleModeValue)) {
+        registry.closeKey();
+        return;
+    }
     simpleModes().writing([&] {
-        simpleModes().write(registry, kSimpleModeValue, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
+        simpleModes().write(registry, kSimpleModeValue, simple);
         registry.closeKey();
     });
 }
@@ -637,6 +647,8 @@ void RestoreGridLayout(DataGrid& Grid, const QString& Key)
 {
     Registry registry;
     const RegistryReadHold hold(registry);
+    // the mode the list comes in where none is stored
+    Grid.setProperty(kSimpleModeAsRead, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
     if (!registry.openKey(layoutKey(Key), false))
         return;
     if (registry.valueExists(kSimpleModeValue)) {
@@ -650,6 +662,7 @@ void RestoreGridLayout(DataGrid& Grid, const QString& Key)
             // a value of another type: the list keeps its mode
         }
     }
+    Grid.setProperty(kSimpleModeAsRead, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
     registry.closeKey();
     Grid.restoreLayout(registry, layoutKey(Key));
 }
