@@ -139,7 +139,8 @@ TWebPanel::~TWebPanel()
         try {
             if (IWebPanelStateStore* store = webPanelStateStore())
                 // the height the layout alone gave it is no choice of the user's
-                store->writeWebPanelState(m_registryPath, m_opened,
+                store->writeWebPanelState(m_registryPath,
+                                          m_opened != m_openedAsRead ? std::optional<bool>(m_opened) : std::nullopt,
                                           SizedByUser(*this) ? std::optional<int>(m_openHeight) : std::nullopt);
         } catch (const Error&) {
             // A destructor cannot report it; the registry has logged the
@@ -246,6 +247,7 @@ void TWebPanel::loaded()
     Q_EMIT created();
     if (m_storeToRegistry && !m_registryPath.isEmpty())
         readRegistry();
+    m_openedAsRead = m_opened;
     if (!m_canClose)
         setCaptionCursor(CursorSlot::Default);
 }

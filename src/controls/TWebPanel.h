@@ -98,6 +98,9 @@ private:
     int m_captionCursor = 4;
     bool m_canClose = true;
     bool m_opened = true;
+    // open or folded as read from the registry (or as built, where it holds
+    // none): left so, the state another instance stored meanwhile stays
+    bool m_openedAsRead = true;
     // While open, every resize records the new height. A hidden widget gets
     // no resize events, so the height is also compared on every use.
     mutable int m_openHeight = 0;

@@ -22,9 +22,10 @@ public:
 
     virtual ~IWebPanelStateStore() = default;
     virtual State readWebPanelState(const QString& registryPath) = 0;
-    // Without an open height the one stored stays. Throws Error when the
-    // state cannot be written.
-    virtual void writeWebPanelState(const QString& registryPath, bool opened, std::optional<int> openHeight) = 0;
+    // Without an open state or an open height (the panel left it as read)
+    // the one stored stays. Throws Error when the state cannot be written.
+    virtual void writeWebPanelState(const QString& registryPath, std::optional<bool> opened,
+                                    std::optional<int> openHeight) = 0;
 };
 
 // The installed store, nullptr when none; not owned.

@@ -358,9 +358,9 @@ void WriteRegistryInteger(const QString& SubKey, const QString& Name, int Value)
 int ReadRegistryInteger(const QString& SubKey, const QString& Name, int Default)
 {
     return withRegistryKey(SubKey, [&](Registry& r) {
-        if (!r.valueExists(Name))
-            return Default;
-        const int value = r.readInteger(Name);
+        // a value missing counts as read with its default: written back
+        // unchanged, it does not replace one another instance stored meanwhile
+        const int value = r.valueExists(Name) ? r.readInteger(Name) : Default;
         registryIntegers().remember(r, Name, value);
         return value;
     });

@@ -7,6 +7,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/WindowPlace.h"
 
 #include <QLoggingCategory>
 #include <QVariant>
@@ -90,8 +91,10 @@ Qt::WindowStates toQtState(int state, Qt::WindowStates current)
     return current;
 }
 
-// A value read from the open key, remembered as read: a save writes it
-// again only once it changed.
+// A value read from the open key, or the default in force where the key
+// lacks it, remembered: a save writes it again only once it changed (or,
+// left as it was, where the store still lacks it), so that one another
+// instance of the program stored meanwhile stays.
 template <class T>
 T remembered(StoredValues& stored, const Registry& registry, const QString& name, T value)
 {
@@ -145,7 +148,9 @@ bool TStorage::hasValue(const QString& name) const
 
 int TStorage::readInteger(const QString& name, int defaultValue) const
 {
-    return hasValue(name) ? remembered(m_stored, *m_registry, name, m_registry->readInteger(name)) : defaultValue;
+    if (m_section.isEmpty())
+        return defaultValue;
+    return remembered(m_stored, *m_registry, name, hasValue(name) ? m_registry->readInteger(name) : defaultValue);
 }
 
 void TStorage::writeInteger(const QString& name, int value)
@@ -155,7 +160,9 @@ void TStorage::writeInteger(const QString& name, int value)
 
 double TStorage::readFloat(const QString& name, double defaultValue) const
 {
-    return hasValue(name) ? remembered(m_stored, *m_registry, name, m_registry->readFloat(name)) : defaultValue;
+    if (m_section.isEmpty())
+        return defaultValue;
+    return remembered(m_stored, *m_registry, name, hasValue(name) ? m_registry->readFloat(name) : defaultValue);
 }
 
 void TStorage::writeFloat(const QString& name, double value)
@@ -165,7 +172,9 @@ void TStorage::writeFloat(const QString& name, double value)
 
 QString TStorage::readString(const QString& name, const QString& defaultValue) const
 {
-    return hasValue(name) ? remembered(m_stored, *m_registry, name, m_registry->readString(name)) : defaultValue;
+    if (m_section.isEmpty())
+        return defaultValue;
+    return remembered(m_stored, *m_registry, name, hasValue(name) ? m_registry->readString(name) : defaultValue);
 }
 
 void TStorage::writeString(const QString& name, const QString& value)
@@ -175,7 +184,9 @@ void TStorage::writeString(const QString& name, const QString& value)
 
 bool TStorage::readBool(const QString& name, bool defaultValue) const
 {
-    return hasValue(name) ? remembered(m_stored, *m_registry, name, m_registry->readBool(name)) : defaultValue;
+    if (m_section.isEmpty())
+        return defaultValue;
+    return remembered(m_stored, *m_registry, name, hasValue(name) ? m_registry->readBool(name) : defaultValue);
 }
 
 void TStorage::writeBool(const QString& name, bool value)
@@ -185,7 +196,9 @@ void TStorage::writeBool(const QString& name, bool value)
 
 QDateTime TStorage::readDateTime(const QString& name, const QDateTime& defaultValue) const
 {
-    return hasValue(name) ? remembered(m_stored, *m_registry, name, m_registry->readDateTime(name)) : defaultValue;
+    if (m_section.isEmpty())
+        return defaultValue;
+    return remembered(m_stored, *m_registry, name, hasValue(name) ? m_registry->readDateTime(name) : defaultValue);
 }
 
 void TStorage::writeDateTime(const QString& name, const QDateTime& value)
@@ -225,6 +238,8 @@ void TStorage::restoreSection(const QString& previous)
 
 void TStorage::loadForm(const QString& sectionName, QWidget& form)
 {
+    // what the user changes of the window's place from here on is his to store
+    WatchWindowPlace(&form);
     inSection(sectionName, [&] {
         const int state = readInteger(kWindowState, windowStateOf(form));
         form.setWindowState(toQtState(state, form.windowState()));
@@ -242,11 +257,28 @@ void TStorage::loadForm(const QString& sectionName, QWidget& form)
 void TStorage::saveForm(const QString& sectionName, const QWidget& form)
 {
     inSection(sectionName, [&] {
-        writeInteger(kWindowState, windowStateOf(form));
-        writeInteger(kLeft, form.x());
-        writeInteger(kTop, form.y());
-        writeInteger(kWidth, form.width());
-        writeInteger(kHeight, form.height());
+        if (!WindowPlaceWatched(form)) {
+            // never restored: all of it is what this window has
+            writeInteger(kWindowState, windowStateOf(form));
+            writeInteger(kLeft, form.x());
+            writeInteger(kTop, form.y());
+            writeInteger(kWidth, form.width());
+            writeInteger(kHeight, form.height());
+            return;
+        }
+        // a window restored stores only what its user changed of it: the
+        // place another instance of the program stored meanwhile stays
+        if (WindowStateChangedByUser(form))
+            writeInteger(kWindowState, windowStateOf(form));
+        const QRect normal = WindowNormalPlace(form);
+        if (WindowMovedByUser(form)) {
+            writeInteger(kLeft, normal.x());
+            writeInteger(kTop, normal.y());
+        }
+        if (WindowSizedByUser(form)) {
+            writeInteger(kWidth, normal.width());
+            writeInteger(kHeight, normal.height());
+        }
     });
 }
 
@@ -334,12 +366,13 @@ TStorage::WebPanelState TStorage::readWebPanelState(const QString& registryPath)
     return state;
 }
 
-void TStorage::writeWebPanelState(const QString& registryPath, bool opened, std::optional<int> openHeight)
+void TStorage::writeWebPanelState(const QString& registryPath, std::optional<bool> opened, std::optional<int> openHeight)
 {
     Registry registry;
     panelStates().writing([&] {
         withOpenKey(registry, registryPath, [&](Registry& key) {
-            panelStates().write(key, kOpened, opened);
+            if (opened)
+                panelStates().write(key, kOpened, *opened);
             if (openHeight)
                 panelStates().write(key, kOpenHeight, *openHeight);
         });
@@ -357,7 +390,8 @@ void TStorage::installWebPanelStateStore()
         {
             return TStorage::readWebPanelState(registryPath);
         }
-        void writeWebPanelState(const QString& registryPath, bool opened, std::optional<int> openHeight) override
+        void writeWebPanelState(const QString& registryPath, std::optional<bool> opened,
+                                std::optional<int> openHeight) override
         {
             TStorage::writeWebPanelState(registryPath, opened, openHeight);
         }

@@ -59,8 +59,8 @@ public:
     void inSection(const QString& sectionName, const std::function<void()>& body);
 
     // A missing value gives the default; a value of another type throws Error.
-    // A write of a value as it was last read or written here, while the
-    // store holds one, writes nothing (see m_stored).
+    // A write of a value as it was last read (or defaulted) or written here,
+    // while the store holds one, writes nothing (see m_stored).
     virtual int readInteger(const QString& name, int defaultValue) const;
     virtual void writeInteger(const QString& name, int value);
     virtual double readFloat(const QString& name, double defaultValue) const;
@@ -73,7 +73,10 @@ public:
     virtual void writeDateTime(const QString& name, const QDateTime& value);
 
     // A window's state ("WindowState": 0 normal, 1 minimized, 2 maximized)
-    // and, only for a normal window, its place and size.
+    // and, only for a normal window, its place and size. A window restored
+    // by loadForm is saved with only what its user changed of it since (see
+    // platform/widgets/WindowPlace.h): its state, its place, its size, the
+    // place and size it had last shown normal.
     virtual void loadForm(const QString& sectionName, QWidget& form);
     virtual void saveForm(const QString& sectionName, const QWidget& form);
     // "Height" unless the control is aligned left, right or client, "Width"
@@ -102,7 +105,7 @@ public:
     // A value written as it was last read or written, while the store holds
     // one, is left as stored (another instance may have stored its own).
     static WebPanelState readWebPanelState(const QString& registryPath);
-    static void writeWebPanelState(const QString& registryPath, bool opened, std::optional<int> openHeight);
+    static void writeWebPanelState(const QString& registryPath, std::optional<bool> opened, std::optional<int> openHeight);
     // Makes the web panels keep their state through the two functions above.
     static void installWebPanelStateStore();
 

@@ -6,6 +6,8 @@
 #include "platform/store/Registry.h"
 
 #include <QFrame>
+#include <QHash>
+#include <QSet>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
@@ -231,8 +233,10 @@ void THomeLayout::MoveItem(const QString& Name, Group ToGroup, int Index)
     target->insertWidget(std::clamp(Index, 0, count), item);
     item->show();
     updateGroupVisibility();
-    if (!m_restoring)
+    if (!m_restoring) {
+        m_movedHere.insert(Name);
         Store();
+    }
 }
 
 void THomeLayout::moveBy(THomeLayoutItem* Item, int Places, int Groups)
@@ -382,6 +386,67 @@ void THomeLayout::fitGroupsToItems()
     m_columns->setSizes(sizes);
 }
 
+void THomeLayout::writeGroupLists(Registry& r) const
+{
+    // The groups whose list a move here changed are written. An item lies in
+    // one group only: one the user moved here lies where he put it, and
+    // leaves the list another instance stored meanwhile for another group;
+    // one he did not move lies where the other instance put it meanwhile
+    // (in a group left as it was here, or in one written here).
+    std::array<QStringList, kGroupCount> mine, stored;
+    std::array<bool, kGroupCount> changed{};
+    QHash<QString, int> storedGroup;
+    for (int g = 0; g < kGroupCount; ++g) {
+        const QString name = groupValueName(g);
+        mine[size_t(g)] = GroupItems(Group(g));
+        const bool exists = r.valueExists(name);
+        changed[size_t(g)] = !exists || !m_stored.holds(r, name, mine[size_t(g)].join(u','));
+        if (exists)
+            stored[size_t(g)] = r.readString(name).split(u',', Qt::SkipEmptyParts);
+        for (const QString& item : std::as_const(stored[size_t(g)]))
+            storedGroup.insert(item, g); // the last group naming it, as Restore reads it
+    }
+    if (std::none_of(changed.cbegin(), changed.cend(), [](bool c) { return c; }))
+        return;
+    std::array<QStringList, kGroupCount> written;
+    QSet<QString> placed;
+    for (int g = 0; g < kGroupCount; ++g) {
+        if (!changed[size_t(g)])
+            continue;
+        for (const QString& item : std::as_const(mine[size_t(g)]))
+            if (m_movedHere.contains(item) || storedGroup.value(item, g) == g)
+                written[size_t(g)] << item;
+        placed.unite(QSet<QString>(written[size_t(g)].cbegin(), written[size_t(g)].cend()));
+    }
+    for (int g = 0; g < kGroupCount; ++g) {
+        if (changed[size_t(g)])
+            continue;
+        QStringList& kept = written[size_t(g)];
+        kept = stored[size_t(g)];
+        kept.removeIf([&](const QString& item) { return placed.contains(item); });
+        placed.unite(QSet<QString>(kept.cbegin(), kept.cend()));
+    }
+    // one the other instance left in a group written here stays in it
+    for (int g = 0; g < kGroupCount; ++g) {
+        if (!changed[size_t(g)])
+            continue;
+        for (int i = 0; i < stored[size_t(g)].size(); ++i) {
+            const QString& item = stored[size_t(g)].at(i);
+            if (!placed.contains(item) && Item(item)) {
+                written[size_t(g)].insert(std::min(i, int(written[size_t(g)].size())), item);
+                placed.insert(item);
+            }
+        }
+    }
+    for (int g = 0; g < kGroupCount; ++g) {
+        const QString name = groupValueName(g);
+        if (changed[size_t(g)] || written[size_t(g)] != stored[size_t(g)])
+            r.writeString(name, written[size_t(g)].join(u','));
+        // this window's own list stays the one to tell a change here by
+        m_stored.remember(r, name, mine[size_t(g)].join(u','));
+    }
+}
+
 void THomeLayout::Store() const
 {
     if (m_key.isEmpty())
@@ -396,11 +461,9 @@ void THomeLayout::Store() const
     };
     m_stored.writing([&] {
         withOpenKey(r, m_key, [&](Registry&) {
-            for (int g = 0; g < kGroupCount; ++g) {
-                const QString name = groupValueName(g);
-                m_stored.write(r, name, GroupItems(Group(g)).join(u','));
-                writeSizes(name + kSizes, m_groups[size_t(g)].items->sizes(), m_dragged[size_t(g)]);
-            }
+            writeGroupLists(r);
+            for (int g = 0; g < kGroupCount; ++g)
+                writeSizes(groupValueName(g) + kSizes, m_groups[size_t(g)].items->sizes(), m_dragged[size_t(g)]);
             writeSizes(kColumns, m_columns->sizes(), m_dragged[kGroupCount]);
         });
     });

@@ -2,6 +2,7 @@
 
 #include "platform/store/StoredValues.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -53,6 +54,8 @@ private:
 // every move. Each group's list and sizes are values of their own, written
 // only when changed in this window (a move, a drag of an edge): the ones the
 // user left as they were stay as another instance of the program stored them.
+// An item stays in one group: the one the user moved it into here, or for an
+// item he did not move, the one another instance stored it in meanwhile.
 class THomeLayout : public QWidget
 {
     Q_OBJECT
@@ -112,6 +115,8 @@ private:
     // middle group (which takes what the window gives or takes).
     void fitGroupsToItems();
     void queueFit();
+    // Writes the groups' lists into the open key (see Store).
+    void writeGroupLists(Registry& r) const;
 
     QSplitter* m_columns; // child
     std::array<GroupParts, kGroupCount> m_groups;
@@ -127,6 +132,8 @@ private:
     // the groups' lists and sizes as restored or stored: Store writes only
     // those changed here, and another instance's stay as it stored them
     mutable StoredValues m_stored;
+    // the items the user moved here: where he put them is his to store
+    QSet<QString> m_movedHere;
 };
 
 } // namespace vcrm

@@ -162,6 +162,44 @@ TEST_F(WebPanel, AHeightTheLayoutGaveIsNotStored)
     EXPECT_EQ(stored(QStringLiteral("OpenHeight")), 120);
 }
 
+// Another instance of the program folds the panel while this one has it open
+// as it came (no state stored yet): left so, this one keeps the fold; opened
+// or folded here, its own state is stored.
+TEST_F(WebPanel, AnOpenStateLeftAsItCameKeepsTheOneStoredMeanwhile)
+{
+    {
+        auto panel = storedPanel();
+        panel->loaded();
+        store(QStringLiteral("Opened"), 0);
+    }
+    EXPECT_EQ(stored(QStringLiteral("Opened")), 0);
+
+    {
+        auto panel = storedPanel();
+        panel->loaded();
+        ASSERT_FALSE(panel->opened());
+        store(QStringLiteral("Opened"), 1);
+        panel->show();
+        QTest::mouseClick(panel->captionBar(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(panel->captionBar(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    EXPECT_EQ(stored(QStringLiteral("Opened")), 1) << "folded again as it came";
+
+    {
+        auto panel = storedPanel();
+        panel->loaded();
+        store(QStringLiteral("Opened"), 0);
+        panel->show();
+        ASSERT_TRUE(panel->opened());
+        QTest::mouseClick(panel->captionBar(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(panel->captionBar(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(panel->captionBar(), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_FALSE(panel->opened());
+        store(QStringLiteral("Opened"), 1);
+    }
+    EXPECT_EQ(stored(QStringLiteral("Opened")), 0) << "folded here";
+}
+
 TEST_F(WebPanel, StoredHeightIsRaisedToTheFoldedHeightAndIgnoredWhenClientAligned)
 {
     store(QStringLiteral("OpenHeight"), 5);

@@ -241,3 +241,25 @@ TEST(ServiceRoutines, RegistryIntegersBelowTheProgramKey)
     EXPECT_EQ(other.readInteger(QStringLiteral("Group_id")), 12);
     Registry::setDefaultFileName(QString());
 }
+
+// A value missing when read counts as read with its default: written back
+// unchanged it leaves the one another instance stored meanwhile; changed, it is written.
+TEST(ServiceRoutines, ARegistryIntegerLeftAtItsDefaultKeepsTheOneStoredMeanwhile)
+{
+    test::TempAppDir dir;
+    const QString file = dir.filePath(QStringLiteral("registry.ini"));
+    Registry::setDefaultFileName(file);
+    const auto storeElsewhere = [&](int value) {
+        Registry other(file);
+        ASSERT_TRUE(other.openKey(QStringLiteral("\\Software\\Vantorell\\Q&R\\HomePageFrame"), true));
+        other.writeInteger(QStringLiteral("WorkAreaHeight"), value);
+        other.closeKey();
+    };
+    EXPECT_EQ(ReadRegistryInteger(QStringLiteral("HomePageFrame"), QStringLiteral("WorkAreaHeight"), 0), 0);
+    storeElsewhere(2);
+    WriteRegistryInteger(QStringLiteral("HomePageFrame"), QStringLiteral("WorkAreaHeight"), 0);
+    EXPECT_EQ(ReadRegistryInteger(QStringLiteral("HomePageFrame"), QStringLiteral("WorkAreaHeight"), 0), 2);
+    WriteRegistryInteger(QStringLiteral("HomePageFrame"), QStringLiteral("WorkAreaHeight"), 1);
+    EXPECT_EQ(ReadRegistryInteger(QStringLiteral("HomePageFrame"), QStringLiteral("WorkAreaHeight"), 0), 1);
+    Registry::setDefaultFileName(QString());
+}

@@ -13,6 +13,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -400,6 +401,166 @@ TEST_F(StorageTest, WebPanelOwnStateRoundTripsUnderItsRegistryPath)
     EXPECT_EQ(stored(path, QStringLiteral("OpenHeight")), QVariant(144));
     EXPECT_EQ(stored(path, QStringLiteral("Opened")), QVariant(0));
 }
+
+// A value the store lacked when this instance read it, left as its default,
+// is not written over the one another instance stored meanwhile; one changed
+// here is.
+struct MeanwhileCase
+{
+    const char* name;
+    std::function<QVariant(TStorage&)> read;           // with the default
+    std::function<void(TStorage&, bool changed)> write; // the default, or another value
+    QVariant other;                                     // what the other instance stores
+    std::function<QVariant(TStorage&)> readBack;
+    QVariant changedTo; // written when changed
+};
+
+void PrintTo(const MeanwhileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const QDateTime kSomeMoment(QDate(2025, 3, 9), QTime(8, 30));
+
+const MeanwhileCase kMeanwhileCases[] = {
+    {"integer", [](TStorage& s) { return QVariant(s.readInteger(QStringLiteral("V"), 3)); },
+     [](TStorage& s, bool changed) { s.writeInteger(QStringLiteral("V"), changed ? 4 : 3); }, QVariant(7),
+     [](TStorage& s) { return QVariant(s.readInteger(QStringLiteral("V"), 0)); }, QVariant(4)},
+    {"float", [](TStorage& s) { return QVariant(s.readFloat(QStringLiteral("V"), 1.5)); },
+     [](TStorage& s, bool changed) { s.writeFloat(QStringLiteral("V"), changed ? 2.5 : 1.5); }, QVariant(7.25),
+     [](TStorage& s) { return QVariant(s.readFloat(QStringLiteral("V"), 0)); }, QVariant(2.5)},
+    {"text", [](TStorage& s) { return QVariant(s.readString(QStringLiteral("V"), QStringLiteral("d"))); },
+     [](TStorage& s, bool changed) { s.writeString(QStringLiteral("V"), changed ? QStringLiteral("e") : QStringLiteral("d")); },
+     QVariant(QStringLiteral("o")), [](TStorage& s) { return QVariant(s.readString(QStringLiteral("V"), QString())); },
+     QVariant(QStringLiteral("e"))},
+    {"bool", [](TStorage& s) { return QVariant(s.readBool(QStringLiteral("V"), true)); },
+     [](TStorage& s, bool changed) { s.writeBool(QStringLiteral("V"), !changed); }, QVariant(false),
+     [](TStorage& s) { return QVariant(s.readBool(QStringLiteral("V"), true)); }, QVariant(false)},
+    {"moment", [](TStorage& s) { return QVariant(s.readDateTime(QStringLiteral("V"), kSomeMoment)); },
+     [](TStorage& s, bool changed) { s.writeDateTime(QStringLiteral("V"), changed ? kSomeMoment.addDays(1) : kSomeMoment); },
+     QVariant(kSomeMoment.addDays(-5)), [](TStorage& s) { return QVariant(s.readDateTime(QStringLiteral("V"), QDateTime())); },
+     QVariant(kSomeMoment.addDays(1))},
+};
+
+class ValueMeanwhile : public StorageTest, public ::testing::WithParamInterface<MeanwhileCase>
+{
+protected:
+    // What the store holds after this instance read the missing value, the
+    // other stored its own, and this one wrote it left or changed.
+    QVariant afterWrite(bool changed)
+    {
+        const MeanwhileCase& c = GetParam();
+        TStorage mine(kRoot);
+        mine.openSection(QStringLiteral("Meanwhile"));
+        c.read(mine);
+        mine.closeSection();
+        {
+            TStorage other(kRoot);
+            other.openSection(QStringLiteral("Meanwhile"));
+            switch (c.other.typeId()) {
+            case QMetaType::Int: other.writeInteger(QStringLiteral("V"), c.other.toInt()); break;
+            case QMetaType::Double: other.writeFloat(QStringLiteral("V"), c.other.toDouble()); break;
+            case QMetaType::QString: other.writeString(QStringLiteral("V"), c.other.toString()); break;
+            case QMetaType::Bool: other.writeBool(QStringLiteral("V"), c.other.toBool()); break;
+            default: other.writeDateTime(QStringLiteral("V"), c.other.toDateTime()); break;
+            }
+        }
+        mine.openSection(QStringLiteral("Meanwhile"));
+        c.write(mine, changed);
+        mine.closeSection();
+        TStorage reader(kRoot);
+        reader.openSection(QStringLiteral("Meanwhile"));
+        const QVariant value = c.readBack(reader);
+        Registry().deleteKey(kRoot + QStringLiteral("\\Meanwhile"));
+        return value;
+    }
+};
+
+TEST_P(ValueMeanwhile, ADefaultLeftAsItWasKeepsTheOtherInstancesValueAndAChangeIsWritten)
+{
+    EXPECT_EQ(afterWrite(false), GetParam().other);
+    EXPECT_EQ(afterWrite(true), GetParam().changedTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ValueMeanwhile, ::testing::ValuesIn(kMeanwhileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A window restored through loadForm and shown: what its user did not change
+// of its place stays as another instance stored it meanwhile (nothing was
+// stored when it came up); what he changed through the window system (the
+// drag of its frame, the maximize button) is his.
+struct PlaceCase
+{
+    const char* name;
+    std::function<void(QWidget&)> act;
+    QList<int> want; // WindowState, Left, Top, Width, Height; -1: the other instance's
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const PlaceCase kPlaceCases[] = {
+    {"untouched", [](QWidget&) {}, {-1, -1, -1, -1, -1}},
+    {"moved_by_the_program", [](QWidget& w) { w.move(w.pos() + QPoint(30, 20)); }, {-1, -1, -1, -1, -1}},
+    {"sized_by_the_program", [](QWidget& w) { w.resize(w.size() + QSize(30, 20)); }, {-1, -1, -1, -1, -1}},
+    {"sized_by_the_window_system",
+     [](QWidget& w) {
+         w.windowHandle()->resize(w.size() + QSize(31, 17));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == 331; }));
+     },
+     {-1, -1, -1, 331, 217}},
+    {"moved_by_the_window_system",
+     [](QWidget& w) {
+         const QPoint to = w.windowHandle()->position() + QPoint(40, 25);
+         w.windowHandle()->setPosition(to);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->position() == to && w.x() == 140; }));
+     },
+     {-1, 140, 105, -1, -1}},
+    {"maximized_by_the_window_system",
+     [](QWidget& w) {
+         w.windowHandle()->setWindowState(Qt::WindowMaximized);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return w.isMaximized(); }));
+     },
+     {2, -1, -1, -1, -1}},
+};
+
+class FormPlaceMeanwhile : public StorageTest, public ::testing::WithParamInterface<PlaceCase>
+{
+};
+
+TEST_P(FormPlaceMeanwhile, OnlyWhatTheUserChangedIsStored)
+{
+    const QString section = QStringLiteral("EmailMessageEditForm");
+    const QList<int> other = {0, 500, 400, 640, 480};
+    TStorage storage(kRoot);
+    QWidget form;
+    form.move(100, 80);
+    form.resize(300, 200);
+    storage.loadForm(section, form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.repaint(); // drawn: placed
+    {
+        TStorage otherInstance(kRoot);
+        otherInstance.openSection(section);
+        for (int i = 0; i < other.size(); ++i)
+            otherInstance.writeInteger(QStringLiteral("WindowState,Left,Top,Width,Height").section(u',', i, i),
+                                       other.at(i));
+    }
+    GetParam().act(form);
+    storage.saveForm(section, form);
+    QList<int> got, want;
+    for (int i = 0; i < other.size(); ++i) {
+        got << stored(kRoot + u'\\' + section, QStringLiteral("WindowState,Left,Top,Width,Height").section(u',', i, i)).toInt();
+        want << (GetParam().want.at(i) < 0 ? other.at(i) : GetParam().want.at(i));
+    }
+    EXPECT_EQ(got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FormPlaceMeanwhile, ::testing::ValuesIn(kPlaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vcrm

@@ -1,6 +1,9 @@
 #include "EditDialogFixture.h"
 
+#include "core/TStorage.h"
 #include "forms/TfrmGridOptions.h"
+#include "framework/templates/SectionTemplateTools.h"
+#include "platform/store/Registry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridColumn.h"
 
@@ -133,3 +136,44 @@ TEST_F(GridOptionsTest, ExportNeedsTheRightAndWritesTheChosenKind)
 
 } // namespace
 } // namespace vcrm::test
+
+namespace {
+
+// A list left in the mode it came in, where none was stored, keeps the mode
+// another instance stored meanwhile; one switched here stores its own.
+TEST(ListModeMeanwhile, AModeLeftAsItCameKeepsTheOneStoredMeanwhile)
+{
+    QTemporaryDir dir;
+    vcrm::Registry::setDefaultFileName(dir.filePath(QStringLiteral("registry.ini")));
+    const QString name = QStringLiteral("ListModeMeanwhile");
+    const QString key = vcrm::TStorage::defaultRoot() + u'\\' + name;
+    const auto storeElsewhere = [&](bool simple) {
+        vcrm::Registry other;
+        ASSERT_TRUE(other.openKey(key, true));
+        other.writeBool(QStringLiteral("SimpleMode"), simple);
+        other.closeKey();
+    };
+    const auto stored = [&] {
+        vcrm::Registry registry;
+        return registry.openKey(key, false) && registry.readBool(QStringLiteral("SimpleMode"));
+    };
+    {
+        vcrm::DataGrid grid;
+        vcrm::RestoreGridLayout(grid, name);
+        ASSERT_FALSE(grid.isSimpleMode());
+        storeElsewhere(true);
+        vcrm::StoreGridLayout(grid, name);
+        EXPECT_TRUE(stored()) << "the other instance's mode written over";
+    }
+    {
+        vcrm::DataGrid grid;
+        vcrm::RestoreGridLayout(grid, name);
+        ASSERT_TRUE(grid.isSimpleMode());
+        grid.setSimpleMode(false);
+        vcrm::StoreGridLayout(grid, name);
+        EXPECT_FALSE(stored()) << "the mode switched here not stored";
+    }
+    vcrm::Registry::setDefaultFileName(QString());
+}
+
+} // namespace

@@ -120,6 +120,48 @@ TEST_F(HomePageTest, PanelsAreMovedInCustomizationModeAndTheLayoutAndChoicesSurv
     EXPECT_EQ(sced.cbScale()->currentText(), QStringLiteral("30 minutes"));
 }
 
+// Two instances of the program show the home page: each moves a panel into
+// another group. Every panel stays in one group only, where the instance that
+// moved it put it, and the page shows them so when it comes up again.
+TEST_F(HomePageTest, PanelsMovedBetweenGroupsByTwoInstancesLieInOneGroupEach)
+{
+    const auto storedGroups = [] {
+        QStringList groups;
+        Registry registry;
+        registry.openKey(TStorage::defaultRoot() + QStringLiteral("\\HomePage\\Items"), false);
+        for (const char* name : {"dxLeftGroup", "dxCenterGroup", "dxRightGroup"})
+            groups << (registry.valueExists(QLatin1String(name)) ? registry.readString(QLatin1String(name)) : QString());
+        return groups;
+    };
+    const auto click = [](THomeLayout& layout, const char* item, const char* button) {
+        QToolButton* b = moveButton(layout, item, button);
+        ASSERT_TRUE(b && b->isVisible()) << item << ' ' << button;
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    };
+    {
+        TfmHome a;
+        TfmHome b;
+        for (TfmHome* home : {&a, &b}) {
+            home->resize(1000, 700);
+            home->show();
+            QTest::mouseClick(home->lblCustomize(), Qt::LeftButton);
+            ASSERT_TRUE(home->dxLayoutControl()->Customizing());
+        }
+        click(*b.dxLayoutControl(), "fmHPSalesItem", "btnMoveRight");
+        click(*a.dxLayoutControl(), "fmHPTaskItem", "btnMoveRight");
+        EXPECT_EQ(storedGroups(), (QStringList{"fmHPScedItem", "fmHPContactDateItem,fmHPTaskItem", "fmHPSalesItem"}));
+        // A moves another panel of the same group: B's panel stays where B put it
+        click(*a.dxLayoutControl(), "fmHPTaskItem", "btnMoveUp"); // above Sales, as A shows it
+        click(*a.dxLayoutControl(), "fmHPTaskItem", "btnMoveUp");
+        EXPECT_EQ(storedGroups(), (QStringList{"fmHPScedItem", "fmHPTaskItem,fmHPContactDateItem", "fmHPSalesItem"}));
+    }
+    TfmHome again;
+    THomeLayout& layout = *again.dxLayoutControl();
+    EXPECT_EQ(layout.GroupItems(THomeLayout::LeftGroup), QStringList{"fmHPScedItem"});
+    EXPECT_EQ(layout.GroupItems(THomeLayout::CenterGroup), (QStringList{"fmHPTaskItem", "fmHPContactDateItem"}));
+    EXPECT_EQ(layout.GroupItems(THomeLayout::RightGroup), QStringList{"fmHPSalesItem"});
+}
+
 TEST_F(HomePageTest, RefreshFillsEveryPanelFromEmptyAndTheRowsLeadToTheirRecords)
 {
     PageRecorder main;

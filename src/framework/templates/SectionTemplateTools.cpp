@@ -605,6 +605,8 @@ void RefreshPageList(CustomGrid& Grid, const std::function<void()>& Read)
 namespace {
 
 const QString kSimpleModeValue = QStringLiteral("SimpleMode");
+// the dynamic property of a list holding the mode it came in
+const char kSimpleModeAsRead[] = "vcrmSimpleModeAsRead";
 
 // The lists' modes as last read or written: a mode the user left as it was
 // is not written again over the one another instance stored meanwhile.
@@ -626,9 +628,15 @@ void StoreGridLayout(const DataGrid& Grid, const QString& Key)
     Registry registry;
     Grid.storeLayout(registry, layoutKey(Key));
     // a list shown simple for its size keeps the mode the user chose
+    const bool simple = Grid.isSimpleMode() && !IsSimpleForLargeList(Grid);
+    // left in the mode it came in, where none was stored then, it keeps the
+    // one another instance stored meanwhile
+    const QVariant asRead = Grid.property(kSimpleModeAsRead);
     simpleModes().writing([&] {
         withOpenKey(registry, layoutKey(Key), [&](Registry& key) {
-            simpleModes().write(key, kSimpleModeValue, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
+            if (asRead.isValid() && asRead.toBool() == simple && key.valueExists(kSimpleModeValue))
+                return;
+            simpleModes().write(key, kSimpleModeValue, simple);
         });
     });
 }
@@ -637,6 +645,8 @@ void RestoreGridLayout(DataGrid& Grid, const QString& Key)
 {
     Registry registry;
     const RegistryReadHold hold(registry);
+    // the mode the list comes in where none is stored
+    Grid.setProperty(kSimpleModeAsRead, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
     RegistryKeyScope key(registry, layoutKey(Key), false);
     if (!key.open())
         return;
@@ -651,6 +661,7 @@ void RestoreGridLayout(DataGrid& Grid, const QString& Key)
             // a value of another type: the list keeps its mode
         }
     }
+    Grid.setProperty(kSimpleModeAsRead, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
     key.close();
     Grid.restoreLayout(registry, layoutKey(Key));
 }

@@ -6,6 +6,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 #include "platform/util/TextLength.h"
+#include "platform/widgets/WindowPlace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -201,8 +202,21 @@ TNoteWindow::TNoteWindow(TNotesStore& Store, int Id)
             [this] { m_store.SetValue(m_id, "NoteText", m_editor->toPlainText()); });
     setGeometry(Store.Value(Id, "Left").toInt(), Store.Value(Id, "Top").toInt(),
                 qMax(80, Store.Value(Id, "Width").toInt()), qMax(60, Store.Value(Id, "Height").toInt()));
+    // only where the user puts the note is stored, not where the window
+    // system first placed it
+    WatchWindowPlace(this);
+    // a drag moves the window many times: its place is kept once it stands still
+    m_placeSettles = new QTimer(this);
+    m_placeSettles->setSingleShot(true);
+    m_placeSettles->setInterval(300);
+    connect(m_placeSettles, &QTimer::timeout, this, &TNoteWindow::keepGeometry);
     applyLook();
     m_ready = true;
+}
+
+TNoteWindow::~TNoteWindow()
+{
+    keepGeometry();
 }
 
 void TNoteWindow::applyLook()
@@ -239,30 +253,40 @@ void TNoteWindow::Present()
 
 void TNoteWindow::keepGeometry()
 {
-    if (!m_ready)
-        return;
+    m_placeSettles->stop();
     const QRect r = geometry();
-    m_store.SetValue(m_id, "Left", r.x());
-    m_store.SetValue(m_id, "Top", r.y());
-    m_store.SetValue(m_id, "Width", r.width());
-    m_store.SetValue(m_id, "Height", r.height());
+    if (WindowMovedByUser(*this)) {
+        m_store.SetValue(m_id, "Left", r.x());
+        m_store.SetValue(m_id, "Top", r.y());
+    }
+    if (WindowSizedByUser(*this)) {
+        m_store.SetValue(m_id, "Width", r.width());
+        m_store.SetValue(m_id, "Height", r.height());
+    }
+}
+
+void TNoteWindow::placeChanged()
+{
+    if (m_ready && (WindowMovedByUser(*this) || WindowSizedByUser(*this)))
+        m_placeSettles->start();
 }
 
 void TNoteWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    keepGeometry();
+    placeChanged();
 }
 
 void TNoteWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    keepGeometry();
+    placeChanged();
 }
 
 void TNoteWindow::closeEvent(QCloseEvent* event)
 {
-    // closing hides the note; it stays in the list
+    // closing hides the note; it stays in the list, where the user left it
+    keepGeometry();
     m_store.SetValue(m_id, "visible", false);
     QWidget::closeEvent(event);
 }

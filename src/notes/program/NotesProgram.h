@@ -58,6 +58,7 @@ class TNoteWindow : public QWidget
     Q_OBJECT
 public:
     TNoteWindow(TNotesStore& Store, int Id);
+    ~TNoteWindow() override; // keeps a place the user left it in moments ago
 
     int Id() const { return m_id; }
     QPlainTextEdit* Editor() const { return m_editor; }
@@ -75,11 +76,15 @@ protected:
 
 private:
     void applyLook();
+    // Stores the place and size the user gave the note (nothing when he
+    // moved or sized it not), once it stands still or closes.
     void keepGeometry();
+    void placeChanged();
 
     TNotesStore& m_store;
     int m_id;
     QPlainTextEdit* m_editor; // child
+    QTimer* m_placeSettles;   // child
     bool m_ready = false;
 };
 
