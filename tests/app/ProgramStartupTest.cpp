@@ -795,6 +795,8 @@ TEST_F(ProgramStartupTest, SynchronisedContactsPhonesReachThePhoneListCallsAreFo
     const QString host = server.url().host();
     m_keyring.entries.insert(QStringLiteral("calendar-account:anna@%1").arg(host), QString::fromLatin1(RadicaleServer::kPassword));
     ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    // the run's closing wait lasts to the next minute
+    driver.giveUpMs = 90000;
     QPointer<QDialog> synchronisation;
     driver.onOther = [&](QWidget* window) {
         if (window->objectName() == QLatin1String("ServerWaitWindow"))
