@@ -599,6 +599,56 @@ TEST_F(PluginProgramTest, ARequestOnAHungSessionBusWaitsInTheWaitWindowAndCancel
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
+// The session bus hangs while the program starts: the program's name on it
+// is asked for with the windows answering, the wait window says so, and its
+// Cancel lets the start end with the main window shown. Once the bus answers
+// again, the name is the program's.
+TEST_F(PluginProgramTest, AHungSessionBusAtStartUpIsAwaitedBehindTheWaitWindow)
+{
+    QDBusConnection program = QDBusConnection::sessionBus();
+    ASSERT_TRUE(program.isConnected()) << "the test runs under dbus-run-session";
+    const auto daemon = pid_t(program.interface()->servicePid(QStringLiteral("org.freedesktop.DBus")).value());
+    ASSERT_GT(daemon, 0);
+    ModalDriver driver = loginDriver();
+    TProgramObjects objects;
+    const auto resume = qScopeGuard([daemon] { ::kill(daemon, SIGCONT); });
+    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+    // the user's eye and hand: Cancel once the wait window shows
+    QStringList texts;
+    int ticks = 0, ticksBeforeWindow = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        ++ticks;
+        if (QDialog* wait = visibleServerWaitWindow()) {
+            ticksBeforeWindow = texts.isEmpty() ? ticks : ticksBeforeWindow;
+            texts << wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text();
+            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        }
+    });
+    bool started = false;
+    {
+        HeldInterface hold([daemon] { ::kill(daemon, SIGCONT); });
+        user.start(20);
+        started = runStartup();
+        user.stop();
+        hold.stop();
+        EXPECT_FALSE(hold.held()) << "the windows stopped answering while the bus was awaited";
+    }
+    ::kill(daemon, SIGCONT);
+    ASSERT_TRUE(started) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts, QStringList{TranslateText(QStringLiteral("msgSessionBusNameNotAnsweredYet"))})
+        << "one wait window, ended by its Cancel";
+    EXPECT_GT(ticksBeforeWindow, 10) << "the windows answered while the bus was awaited";
+    EXPECT_TRUE(frmMain->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return program.interface()->serviceOwner(QString::fromLatin1(MainWindowBus::ServiceName)).value()
+                   == program.baseService();
+        },
+        20000));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
 // Another program asks the session bus to show a record while the user has
 // a company's card open: every such call is refused as busy, the card keeps
 // its company, and Cancel stores nothing of what was typed. A plugin's

@@ -2,9 +2,12 @@
 
 #include "core/registry/BusObjectRegistry.h"
 #include "controls/BusCaller.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/widgets/DialogInProgress.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 
 namespace vcrm {
 
@@ -12,6 +15,11 @@ namespace {
 
 // The detail pages of a section are few; anything else is no page index.
 constexpr int kMaxDetailPage = 100;
+
+// How long the bus has to answer whether the name is ours.
+constexpr int kNameTimeoutMs = 25000;
+// The bus's RequestName flag: fail at once rather than queue behind an owner.
+constexpr uint kDoNotQueue = 4;
 
 } // namespace
 
@@ -29,8 +37,20 @@ bool MainWindowBus::attach(const QDBusConnection& connection)
     QDBusConnection bus(connection);
     if (!bus.registerObject(QString::fromLatin1(ObjectPath), this, QDBusConnection::ExportAllSlots))
         return false;
-    // a second running program keeps its object reachable by its unique name
-    bus.registerService(QString::fromLatin1(ServiceName));
+    // a second running program keeps its object reachable by its unique name.
+    // A bus that hangs must not freeze the start with nothing painted: the
+    // name is asked for without blocking and its answer awaited with the
+    // windows answering, behind the wait window after a while; its Cancel
+    // goes on without the name. When the wait ends, the name is the program's
+    // (or another's) before anything relies on it.
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    ask.setArguments({QString::fromLatin1(ServiceName), kDoNotQueue});
+    // the watcher's signal wakes the wait when the answer comes
+    const QDBusPendingCallWatcher answer(bus.asyncCall(ask, kNameTimeoutMs));
+    ServerWaitWindow::awaitAnswer([&] { return answer.isFinished(); },
+                                  TranslateText(QStringLiteral("msgSessionBusNameNotAnsweredYet")));
     return true;
 }
 

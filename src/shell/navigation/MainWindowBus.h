@@ -28,7 +28,9 @@ public:
 
     explicit MainWindowBus(MainWindowBusHandlers handlers, QObject* parent = nullptr);
     // Registers the object (and, when free, the service name) on a bus; false
-    // when the bus is not there or the object could not be registered.
+    // when the bus is not there or the object could not be registered. The
+    // bus's answer about the name is awaited with the windows answering (the
+    // wait window's Cancel goes on without it).
     bool attach(const QDBusConnection& connection);
 
 public Q_SLOTS:
