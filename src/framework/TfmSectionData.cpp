@@ -24,6 +24,7 @@
 #include "forms/menus/dxGridMenus.h"
 #include "framework/templates/SectionTemplateTools.h"
 #include "platform/widgets/DialogInProgress.h"
+#include "platform/data/AfterReads.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -263,10 +264,11 @@ void TfmSectionData::connectCommands()
         UpdateGoToMenu();
     });
     // a column shown or hidden changes the statement: read the list with it, once
-    // the grid has finished changing its columns
+    // the grid has finished changing its columns and no read is under way (a
+    // choice that rereads the list changes its columns while it waits for
+    // the server)
     connect(m_grdData, &CustomGrid::columnsChanged, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { runCommand(this, [this] { columnsChanged(); }); },
-                                  Qt::QueuedConnection);
+        postAfterReads(this, [this] { runCommand(this, [this] { columnsChanged(); }); });
     });
     connect(m_pmnuData, &QMenu::aboutToShow, this, [this] { UpdateButtons(); });
     // grouping needs the column set to stay put while the user picks columns

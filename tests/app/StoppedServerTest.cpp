@@ -239,59 +239,74 @@ TEST_F(StoppedServerProgram, ACancelledWaitLeavesTheCompaniesWorkingOnceTheServe
 // opened again are told in Russian, in the boxes and in the status strip;
 // a Refresh whose reading and whose row's details both find the server
 // unreachable shows one box, not one for each.
-// Every tick beside the task list, clicked while the server is stopped (the
-// tasks of every participant, the open and the future ones: each reads the
-// list again): the wait window's Cancel ends the click with one plain box,
-// never the error report window, and the tick goes on painting the state it
-// holds.
-TEST_F(StoppedServerProgram, ATaskListTickClickedOnAStoppedServerIsToldOnceAndPaintedAsItHolds)
+// Every tick of every section, clicked while the server is stopped (each
+// that stores the user's choice and reads its list again, with the columns
+// it shows and its groups): the wait window's Cancel ends the click with one
+// plain box, never the error report window, and the tick goes on painting the
+// state it holds. A tick whose click asks nothing of the server tells
+// nothing.
+TEST_F(StoppedServerProgram, ATickOfAnySectionClickedOnAStoppedServerIsToldOnceAndPaintedAsItHolds)
 {
     ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_NE(startOnTheCompanies(), nullptr) << driver.messages.join(u'\n').toStdString();
-    clickSection("bTask");
-    QWidget* section = frmMain->CurrentSection();
-    ASSERT_EQ(frmMain->CurrentSectionButton(), QStringLiteral("bTask"));
-    QList<QPointer<QCheckBox>> ticks;
-    for (QCheckBox* tick : section->findChildren<QCheckBox*>())
-        if (tick->isVisible() && tick->isEnabled()) {
-            bool inFilter = false;
-            for (QWidget* w = tick; w && !inFilter; w = w->parentWidget())
-                inFilter = qobject_cast<FilterBox*>(w) != nullptr;
-            if (!inFilter)
-                ticks << tick;
-        }
-    QStringList walked, faults;
-    for (const QPointer<QCheckBox>& tick : std::as_const(ticks)) {
-        if (!tick || !tick->isVisible())
+    QStringList walked, waited, faults;
+    for (QAction* button : frmMain->sectionBar()->actions()) {
+        const QString sectionName = button->objectName();
+        if (sectionName.isEmpty() || sectionName == QLatin1String("dxLogoContainer") || !button->isVisible()
+            || !button->isEnabled())
             continue;
-        const QString name = tick->objectName();
-        HungServer server(programBackend());
-        server.stopServer();
-        PaintedTick painted(tick);
-        const qsizetype before = driver.messages.size();
-        const int reports = driver.reports;
-        HungServer probe(0); // no server: only its steps, posted while the wait lets them through
-        for (int ms = 2000; ms < 30000; ms += 100)
-            probe.at(ms, [] {
-                if (QDialog* wait = visibleServerWaitWindow())
-                    QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-            });
-        probe.start();
-        QTest::mouseClick(tick, Qt::LeftButton, {}, QPoint(6, tick->height() / 2));
-        probe.stop();
-        const QStringList boxes = driver.messages.mid(before);
-        walked << name;
-        if (boxes.size() != 1)
-            faults << name + QStringLiteral(": told %1 times: ").arg(boxes.size()) + boxes.join(u'|');
-        if (driver.reports != reports)
-            faults << name + QStringLiteral(": told in the error report window");
-        if (tick && !painted.showsItsState())
-            faults << name + QStringLiteral(": painted as it was before the click, not as it is");
-        server.resume();
+        QTest::mouseClick(frmMain->sectionBar()->widgetForAction(button), Qt::LeftButton);
+        QWidget* section = frmMain->CurrentSection();
+        if (!section || frmMain->CurrentSectionButton() != sectionName)
+            continue;
+        QList<QPointer<QCheckBox>> ticks;
+        for (QCheckBox* tick : section->findChildren<QCheckBox*>())
+            if (tick->isVisible() && tick->isEnabled()) {
+                bool inFilter = false;
+                for (QWidget* w = tick; w && !inFilter; w = w->parentWidget())
+                    inFilter = qobject_cast<FilterBox*>(w) != nullptr;
+                if (!inFilter)
+                    ticks << tick;
+            }
+        for (const QPointer<QCheckBox>& tick : std::as_const(ticks)) {
+            if (!tick || !tick->isVisible() || frmMain->CurrentSection() != section)
+                continue;
+            const QString name = sectionName + u'/' + tick->objectName();
+            HungServer server(programBackend());
+            server.stopServer();
+            PaintedTick painted(tick);
+            const qsizetype before = driver.messages.size();
+            const int reports = driver.reports;
+            bool waitShown = false;
+            HungServer probe(0); // no server: only its steps, posted while the wait lets them through
+            for (int ms = 2000; ms < 30000; ms += 100)
+                probe.at(ms, [&waitShown] {
+                    if (QDialog* wait = visibleServerWaitWindow()) {
+                        waitShown = true;
+                        QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+                    }
+                });
+            probe.start();
+            QTest::mouseClick(tick, Qt::LeftButton, {}, QPoint(6, tick->height() / 2));
+            probe.stop();
+            const QStringList boxes = driver.messages.mid(before);
+            walked << name;
+            if (waitShown)
+                waited << name;
+            if (boxes.size() != (waitShown ? 1 : 0))
+                faults << name + QStringLiteral(": told %1 times: ").arg(boxes.size()) + boxes.join(u'|');
+            if (driver.reports != reports)
+                faults << name + QStringLiteral(": told in the error report window");
+            if (tick && !painted.showsItsState())
+                faults << name + QStringLiteral(": painted as it was before the click, not as it is");
+            server.resume();
+        }
     }
     std::cout << "ticks clicked: " << walked.join(u' ').toStdString() << std::endl;
-    EXPECT_GE(walked.size(), 3);
+    std::cout << "ticks that waited: " << waited.join(u' ').toStdString() << std::endl;
+    EXPECT_TRUE(waited.contains(QStringLiteral("bDocuments/chkPeriodEnabled"))) << waited.join(u' ').toStdString();
+    EXPECT_GE(waited.size(), 4);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 

@@ -25,6 +25,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDialog>
+#include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -424,6 +426,82 @@ TEST_F(NotesTest, TheChangesWatcherWaitsForNothingOnAHungBusAndHearsOnlyTheNotes
     EXPECT_GT(NewNote(QStringLiteral("After the hang")), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return reloads > 0; }, 10000));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+}
+
+// The notes program ending while its list file cannot be written (a folder
+// stands where the file was): the failed saves are written to its standard
+// error and it ends as a program ends, its changes tried once more on the
+// way out. It runs on a bus of its own, whose end is the login's end.
+TEST_F(NotesTest, TheProgramEndsNormallyWhenItsListCannotBeWrittenAndSaysSo)
+{
+    {
+        MemTable table;
+        table.createDataSet(NotesList::Fields());
+        table.append();
+        table.fieldByName(QStringLiteral("id")).setAsInteger(1);
+        table.fieldByName(QStringLiteral("Caption")).setAsString(QStringLiteral("Hidden"));
+        table.fieldByName(QStringLiteral("NoteText")).setAsString(QStringLiteral("Hidden"));
+        table.fieldByName(QStringLiteral("visible")).setAsBoolean(false);
+        table.post();
+        NotesList::Save(table, NotesList::FileName());
+    }
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                 QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(daemon.waitForStarted());
+    const auto endDaemon = qScopeGuard([&daemon] {
+        daemon.terminate();
+        daemon.waitForFinished(10000);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.canReadLine(); }, 10000));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("own login"));
+    const auto endBus = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("own login")); });
+    ASSERT_TRUE(bus.isConnected());
+
+    QProcess notes;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    notes.setProcessEnvironment(env);
+    notes.start(ProgramFile(QStringLiteral("notes")), {QStringLiteral("--background")});
+    ASSERT_TRUE(notes.waitForStarted());
+    const auto endNotes = qScopeGuard([&notes] {
+        if (notes.state() != QProcess::NotRunning) {
+            notes.kill();
+            notes.waitForFinished(10000);
+        }
+    });
+    const QString service = QString::fromLatin1(NotesList::Service);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.interface()->isServiceRegistered(service).value(); }, 30000));
+
+    // the file becomes one that cannot be written
+    const QString file = NotesList::FileName();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    // showing the hidden note is a change to save
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        service, QString::fromLatin1(NotesList::Path), QString::fromLatin1(NotesList::Interface),
+        QStringLiteral("ShowNote")) << 1);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    QByteArray errors;
+    const QByteArray told = "the notes were not saved";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        errors += notes.readAllStandardError();
+        return errors.contains(told) || notes.state() == QProcess::NotRunning;
+    }, 30000)) << errors.toStdString();
+    ASSERT_EQ(notes.state(), QProcess::Running) << errors.toStdString();
+
+    // the login ends: so does the program, which tries once more on its way out
+    const qsizetype toldBefore = errors.count(told);
+    daemon.terminate();
+    ASSERT_TRUE(notes.waitForFinished(30000));
+    errors += notes.readAllStandardError();
+    EXPECT_EQ(notes.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(notes.exitCode(), 0) << errors.toStdString();
+    EXPECT_GT(errors.count(told), toldBefore) << errors.toStdString();
+    EXPECT_TRUE(QFileInfo(file).isDir());
 }
 
 } // namespace

@@ -20,11 +20,15 @@
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
+#include <exception>
 
 #include <unistd.h>
 
@@ -74,7 +78,9 @@ TNotesStore::TNotesStore(const QString& File, QObject* parent)
 
 TNotesStore::~TNotesStore()
 {
-    if (m_saveTimer->isActive())
+    // the changes not written yet, a failed save's among them; a failure now
+    // is only logged: no window is left to tell it in
+    if (m_unsaved)
         Save();
 }
 
@@ -93,15 +99,31 @@ void TNotesStore::Load(QString* Damaged)
     }
 }
 
-void TNotesStore::Save()
+bool TNotesStore::Save()
 {
     m_saveTimer->stop();
-    NotesList::Save(*m_table, m_file);
+    QString failure;
+    try {
+        NotesList::Save(*m_table, m_file);
+    } catch (const Error& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    if (!failure.isEmpty()) {
+        m_unsaved = true;
+        std::fprintf(stderr, "notes: the notes were not saved: %s\n", qPrintable(failure));
+        emit saveFailed(failure);
+        return false;
+    }
+    m_unsaved = false;
     emit saved();
+    return true;
 }
 
 void TNotesStore::SaveLater()
 {
+    m_unsaved = true;
     m_saveTimer->start();
 }
 
@@ -388,6 +410,29 @@ TNotesProgram::TNotesProgram(TNotesStore& Store, QObject* parent)
     connect(m_listWindow.get(), &TNotesListWindow::deleteRequested, this, &TNotesProgram::removeNote);
     // every written change is news for the Notes section
     connect(&m_store, &TNotesStore::saved, this, &TNotesProgram::NotesChanged);
+    connect(&m_store, &TNotesStore::saveFailed, this, &TNotesProgram::tellSaveFailed);
+}
+
+void TNotesProgram::tellSaveFailed(const QString& Message)
+{
+    QWidget* over = m_listWindow->isVisible() ? m_listWindow.get() : nullptr;
+    for (const QPointer<TNoteWindow>& w : std::as_const(m_windows))
+        if (!over && w && w->isVisible())
+            over = w;
+    if (!over)
+        return; // logged by the store
+    // not modal: a bus call or a timer waits for no click, and a failure
+    // that repeats while the user types keeps one box up
+    if (!m_saveFailedBox) {
+        m_saveFailedBox = new QMessageBox(QMessageBox::Warning, TranslateText(QStringLiteral("Notes")), QString(),
+                                          QMessageBox::Ok, over);
+        m_saveFailedBox->setObjectName(QStringLiteral("NotesNotSaved"));
+        m_saveFailedBox->setAttribute(Qt::WA_DeleteOnClose);
+        m_saveFailedBox->setWindowModality(Qt::NonModal);
+    }
+    m_saveFailedBox->setText(Message);
+    m_saveFailedBox->show();
+    m_saveFailedBox->raise();
 }
 
 TNotesProgram::~TNotesProgram()

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QListWidget;
+class QMessageBox;
 class QPlainTextEdit;
 class QTimer;
 
@@ -28,7 +29,11 @@ public:
     // Reads the file; a damaged one is moved aside (its new name returned in
     // Damaged) and the list starts empty, so no note in it is overwritten.
     void Load(QString* Damaged = nullptr);
-    void Save();
+    // Writes the list file. A failure is written to the standard error and
+    // signalled (saveFailed); the changes stay unsaved, to be written with
+    // the next save or when the store ends. Throws nothing: it runs from
+    // timers, bus calls and at the program's end.
+    bool Save();
     void SaveLater();
 
     MemTable& Table() const { return *m_table; }
@@ -43,11 +48,14 @@ public:
 signals:
     // The list file was written.
     void saved();
+    // The list file could not be written: why.
+    void saveFailed(const QString& Message);
 
 private:
     QString m_file;
     std::unique_ptr<MemTable> m_table;
     QTimer* m_saveTimer = nullptr; // child
+    bool m_unsaved = false; // changes the file does not hold yet
 };
 
 // One note on the desktop: its text in its colour and font, where the user
@@ -135,10 +143,13 @@ private:
     bool callerAccepted();
     TNoteWindow* windowFor(int Id);
     void removeNote(int Id);
+    // Tells a failed save in a box over the program's windows, when one is shown.
+    void tellSaveFailed(const QString& Message);
 
     TNotesStore& m_store;
     std::unique_ptr<TNotesListWindow> m_listWindow;
     QHash<int, QPointer<TNoteWindow>> m_windows; // deleted with this
+    QPointer<QMessageBox> m_saveFailedBox; // a failed save told, while it is up
 };
 
 } // namespace vcrm

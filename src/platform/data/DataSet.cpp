@@ -1,5 +1,7 @@
 #include "platform/data/DataSet.h"
 
+#include "platform/data/AfterReads.h"
+
 #include "platform/data/DataErrorReporter.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/DataText.h"
@@ -10,11 +12,13 @@
 #include "platform/util/Error.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <vector>
 
 namespace vcrm {
 
@@ -27,6 +31,31 @@ namespace {
 // changes.
 thread_local QSet<const DataSet*> t_readingRows;
 
+// Work posted to run once this thread's reads have ended.
+struct AfterReads
+{
+    QPointer<QObject> context;
+    std::function<void()> work;
+};
+thread_local std::vector<AfterReads> t_afterReads;
+
+void postAfterReadsTo(const QPointer<QObject>& context, std::function<void()> work)
+{
+    if (!context)
+        return;
+    QMetaObject::invokeMethod(
+        context.data(),
+        [context, work = std::move(work)]() mutable {
+            // a read that started meanwhile is waited for in its turn
+            if (!t_readingRows.isEmpty()) {
+                t_afterReads.push_back({context, std::move(work)});
+                return;
+            }
+            work();
+        },
+        Qt::QueuedConnection);
+}
+
 class ReadingRows
 {
 public:
@@ -38,7 +67,16 @@ public:
                             .arg(data.displayName()));
         t_readingRows.insert(m_data);
     }
-    ~ReadingRows() { t_readingRows.remove(m_data); }
+    ~ReadingRows()
+    {
+        t_readingRows.remove(m_data);
+        if (!t_readingRows.isEmpty() || t_afterReads.empty())
+            return;
+        std::vector<AfterReads> waiting;
+        waiting.swap(t_afterReads);
+        for (AfterReads& after : waiting)
+            postAfterReadsTo(after.context, std::move(after.work));
+    }
     ReadingRows(const ReadingRows&) = delete;
     ReadingRows& operator=(const ReadingRows&) = delete;
 
@@ -47,6 +85,11 @@ private:
 };
 
 } // namespace
+
+void postAfterReads(QObject* context, std::function<void()> work)
+{
+    postAfterReadsTo(QPointer<QObject>(context), std::move(work));
+}
 
 DataSet::DataSet(QObject* parent)
     : QObject(parent)
