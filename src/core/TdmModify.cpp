@@ -247,6 +247,8 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
                 throw *gone;
             throw *refused;
         }
+        if (!conflict.deleted && !besideChanged && keepStoredFollowers(DataSet, changed, expected, conflict))
+            continue; // only values nobody typed were changed meanwhile
         if (conflict.deleted) {
             ShowMessageDlg(TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0, mbOK);
             // the row is gone: no window keeps showing it as if it were there
@@ -342,6 +344,59 @@ WrittenWithRecord::WrittenWithRecord(DataSet& data, std::function<void()> write,
         m_outer = dmModify->m_withRecord;
         dmModify->m_withRecord = this;
     }
+}
+
+FollowedWithRecord::FollowedWithRecord(DataSet& data, std::function<bool(const Field&)> follows)
+    : m_data(data)
+    , m_follows(std::move(follows))
+{
+    if (dmModify) {
+        m_outer = dmModify->m_followed;
+        dmModify->m_followed = this;
+    }
+}
+
+FollowedWithRecord::~FollowedWithRecord()
+{
+    if (dmModify && dmModify->m_followed == this)
+        dmModify->m_followed = m_outer;
+}
+
+bool TdmModify::keepStoredFollowers(DataSet& data, QList<Field*>& changed, QList<QVariant>& expected,
+                                    RowConflict& conflict)
+{
+    const auto followed = [&](const Field& f) {
+        for (FollowedWithRecord* scope = m_followed; scope; scope = scope->m_outer) {
+            if (&scope->m_data == &data && scope->m_follows && scope->m_follows(f))
+                return true;
+        }
+        return false;
+    };
+    bool kept = false;
+    for (qsizetype i = changed.size() - 1; i >= 0; --i) {
+        Field* f = changed.at(i);
+        if (!conflict.fields.contains(f->fieldName()) || !followed(*f))
+            continue;
+        // the value stored by someone else stays, and is what the row shows
+        const QVariant stored = i < conflict.current.size() ? conflict.current.at(i) : QVariant();
+        const bool readOnly = f->isReadOnly();
+        f->setReadOnly(false);
+        try {
+            f->setValue(stored);
+        } catch (...) {
+            f->setReadOnly(readOnly);
+            throw;
+        }
+        f->setReadOnly(readOnly);
+        changed.removeAt(i);
+        expected.removeAt(i);
+        if (i < conflict.current.size())
+            conflict.current.removeAt(i);
+        conflict.fields.removeAll(f->fieldName());
+        kept = true;
+    }
+    // what remains changed meanwhile is still the user's to decide
+    return kept && conflict.fields.isEmpty();
 }
 
 WrittenWithRecord::~WrittenWithRecord()

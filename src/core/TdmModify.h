@@ -115,6 +115,28 @@ private:
     bool m_ran = false;
 };
 
+// Values a window fills in from another value of the row (a salutation from
+// the name) while the user has not typed them himself. While the scope lives,
+// a save of `data` writes such a value only where the row still holds what
+// was read: when someone else stored another value meanwhile, his stays and
+// the dataset's row shows it, and the user is not asked about it, as he never
+// chose the one computed. `follows` tells whether a field's value is, right
+// now, one the window computed.
+class FollowedWithRecord
+{
+public:
+    FollowedWithRecord(DataSet& data, std::function<bool(const Field&)> follows);
+    ~FollowedWithRecord();
+    FollowedWithRecord(const FollowedWithRecord&) = delete;
+    FollowedWithRecord& operator=(const FollowedWithRecord&) = delete;
+
+private:
+    friend class TdmModify;
+    DataSet& m_data;
+    std::function<bool(const Field&)> m_follows;
+    FollowedWithRecord* m_outer = nullptr;
+};
+
 // The one writer of every table: a client dataset's BeforePost handler calls
 // SaveRecord, its BeforeDelete handler DeleteRecord. The data statement, its
 // change-log row and the automation event run in one transaction: when any
@@ -207,6 +229,7 @@ Q_SIGNALS:
 
 private:
     friend class WrittenWithRecord;
+    friend class FollowedWithRecord;
 
     // Refuses, before anything is written, a text longer than its column
     // holds: the server would refuse it, SQLite would keep it, and the same
@@ -242,6 +265,11 @@ private:
     // Puts the stored values of the row's other columns (written meanwhile by
     // someone else) into the dataset's row; `mine` keep the values being saved.
     void showStoredRow(const QString& table, DataSet& data, const QList<Field*>& mine);
+    // After a conflict: the changed fields whose value the window computed
+    // (FollowedWithRecord) and that someone else changed meanwhile take the
+    // stored value and leave `changed`, `expected` and `conflict`; true when
+    // nothing else conflicts, so the save goes on without a question.
+    bool keepStoredFollowers(DataSet& data, QList<Field*>& changed, QList<QVariant>& expected, RowConflict& conflict);
 
     SqlQuery* m_qrInsert;    // child
     SqlQuery* m_cmdExec;     // child
@@ -262,6 +290,7 @@ private:
     const Connection* m_keysConnection = nullptr;
     QHash<QString, QHash<QString, std::pair<QString, QString>>> m_foreignKeys;
     WrittenWithRecord* m_withRecord = nullptr; // the innermost scope, not owned
+    FollowedWithRecord* m_followed = nullptr;  // the innermost scope, not owned
 };
 
 // The program's one instance, set by the program body (and by test fixtures).

@@ -505,6 +505,10 @@ void TfmCompany::EditRecord()
     // once the script has run
     card->TypeFrame()->SetRecordId(list.fieldByName(QStringLiteral("id")).asInteger());
     const WrittenWithRecord phones(list, [this] { SaveCompanyPhones(); });
+    // a full name that only followed the name never replaces one another user stored
+    const FollowedWithRecord followed(list, [card](const Field& f) {
+        return card->FullNameFollowsName() && f.fieldName().compare(QLatin1String("FullName"), Qt::CaseInsensitive) == 0;
+    });
     if (EditWithEditForm(card, EditCaption, grdData(), [this] { UpdateButtons(); }, !RecordEditable))
         afterCard("OnAfterUpdate", false);
 }

@@ -8,6 +8,7 @@
 #include "core/ShellOpen.h"
 #include "core/SystemSettings.h"
 #include "core/TStorage.h"
+#include "core/TdmModify.h"
 #include "customers/TdmChecker.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
@@ -343,6 +344,7 @@ bool TfrmContactEdit::EditContact(CustomGrid* Grid, const QString& Caption, bool
         return false;
     prepareRow(Grid);
     m_addInfo->SetRecordId(data->fieldByName(QStringLiteral("id")).asInteger());
+    const FollowedWithRecord followed(*data, [this](const Field& f) { return FieldFollows(f); });
     return saveAddInfo(EditWithEditForm(this, Caption, Grid, Notify, ReadOnly));
 }
 
@@ -501,6 +503,16 @@ void TfrmContactEdit::lookupChosen(Lookup& L)
         positionChosen();
     else if (L.box == m_edtCountry)
         countryChosen();
+}
+
+bool TfrmContactEdit::FieldFollows(const Field& F) const
+{
+    const QString& name = F.fieldName();
+    if (name.compare(QLatin1String("Dear"), Qt::CaseInsensitive) == 0)
+        return m_dearFollowsName;
+    if (name.compare(QLatin1String("FullPositionName"), Qt::CaseInsensitive) == 0)
+        return m_fullPositionFollows;
+    return false;
 }
 
 void TfrmContactEdit::nameTyped()

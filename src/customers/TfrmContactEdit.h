@@ -19,6 +19,7 @@ namespace vcrm {
 class ClientDataSet;
 class CustomGrid;
 class DataSet;
+class Field;
 class LookupComboBoxBinding;
 class SqlQuery;
 class TWebStyleButton;
@@ -63,6 +64,10 @@ public:
     // The user accepted copying the company's data on the last showing (the
     // section then copies the company's phones too).
     bool CompanyDataCopied() const { return m_companyDataCopied; }
+    // Whether the row's value of F is one the card fills in from another
+    // (the salutation from the name, the full position from the position)
+    // and the user has not typed over it on this showing.
+    bool FieldFollows(const Field& F) const;
     // Set before adding a contact for a company already chosen in the row:
     // the card offers to copy the company's data once it is up.
     void SetFillOnActivate(bool Value) { m_fillOnActivate = Value; }

@@ -175,6 +175,7 @@ TCallTaskUpdate updateTask(int TaskID, const std::optional<QString>& Subject, co
         notesWritten = true;
     };
     const WrittenWithRecord withNotes(list, writeNotes, [&notes] { notes.reset(); });
+    const FollowedWithRecord followed(list, [editor](const Field& f) { return editor->FieldFollows(f); });
     bool posted = false;
     try {
         posted = EditWithEditForm(editor, frame->EditCaption, frame->grdData(), {}, false);

@@ -1177,6 +1177,7 @@ void TfmTask::EditRecord()
     // one current once the script has run
     editor->RecordEditable = RecordEditable;
     editor->AddInfoFrame()->SetRecordId(GetCurrentId());
+    const FollowedWithRecord followed(dmTask->cdTask(), [editor](const Field& f) { return editor->FieldFollows(f); });
     const bool posted = EditWithEditForm(editor, EditCaption, grdData(), [this] { UpdateButtons(); }, !RecordEditable);
     afterEditor(posted, false);
 }

@@ -425,6 +425,11 @@ void TfrmTaskEdit::responsibleChanged()
     d.fieldByName(QStringLiteral("DepartmentName")).setValue(department);
 }
 
+bool TfrmTaskEdit::FieldFollows(const Field& F) const
+{
+    return CompanyFollowsProject && F.fieldName().compare(QLatin1String("Company_id"), Qt::CaseInsensitive) == 0;
+}
+
 void TfrmTaskEdit::projectChanged()
 {
     if (!rowEditing())

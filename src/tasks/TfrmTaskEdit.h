@@ -18,6 +18,7 @@ class QWidget;
 namespace vcrm {
 
 class DataSet;
+class Field;
 class SqlQuery;
 class TWebStyleButton;
 class TfmAddInfoInner;
@@ -40,6 +41,9 @@ public:
     bool JustFinished = false;
     // Choosing a project also sets the company (until the company is chosen).
     bool CompanyFollowsProject = true;
+    // Whether the row's value of F is one the editor fills in from another
+    // (the company from the project) and the user has not chosen himself.
+    bool FieldFollows(const Field& F) const;
     // The task's process step has no outgoing link.
     bool ItemHasNoLinks = false;
     // The last ValidateAndStore passed.
