@@ -1,5 +1,6 @@
 #include "forms/TfmSubjectRights.h"
 
+#include "core/CommandGuard.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
 #include "core/services/IMainWindow.h"
@@ -40,12 +41,12 @@ TfmSubjectRights::TfmSubjectRights(QWidget* parent)
     , m_actGoToContact(new QAction(TranslateText(QStringLiteral("Go to contact...")), this))
 {
     m_actGoToContact->setObjectName(QStringLiteral("actGoToContact"));
-    connect(m_actGoToContact, &QAction::triggered, this, &TfmSubjectRights::goToContact);
+    connect(m_actGoToContact, &QAction::triggered, this, [this] { runCommand(this, [this] { goToContact(); }); });
     connect(m_cdRights, &DataSet::recordChanged, this, &TfmSubjectRights::updateGoTo);
     connect(m_grid, &CustomGrid::rowDoubleClicked, this, [this](int) {
         updateGoTo();
         if (m_actGoToContact->isEnabled())
-            goToContact();
+            runCommand(this, [this] { goToContact(); });
     });
     m_pmGrid->addAction(m_actGoToContact);
     updateGoTo();

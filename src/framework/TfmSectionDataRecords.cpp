@@ -3,6 +3,7 @@
 // menu.
 #include "framework/TfmSectionData.h"
 
+#include "core/CommandGuard.h"
 #include "core/DataHelpers.h"
 #include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
@@ -367,7 +368,8 @@ void TfmSectionData::BuildGoToMenu()
                 FormatPercentS(TranslateText(QStringLiteral("Go to %s")), {u'\'' + field->Caption + u'\''}), m_pmnuData);
             item->setData(QVariant::fromValue(static_cast<void*>(field.get())));
             m_pmnuData->insertAction(before, item);
-            connect(item, &QAction::triggered, this, [this, item] { GoToMenuItemClick(item); });
+            connect(item, &QAction::triggered, this,
+                    [this, item] { runCommand(this, [this, item] { GoToMenuItemClick(item); }); });
             m_goToItems.append(item);
         }
     };

@@ -111,15 +111,19 @@ TfmEventAudience::TfmEventAudience(TWebTabSheet& Sheet, Options Options)
         const Field& f = list->fieldByName(QString::fromLatin1(field));
         return f.isNull() ? 0 : f.asInteger();
     };
-    connect(contact, &QAction::triggered, this, [idOf] {
-        if (IMainWindow* window = MainWindow(); window && idOf("Contact_id") > 0)
-            window->OpenContacts(int(idOf("Contact_id")), 0);
+    connect(contact, &QAction::triggered, this, [this, idOf] {
+        runCommand(this, [idOf] {
+            if (IMainWindow* window = MainWindow(); window && idOf("Contact_id") > 0)
+                window->OpenContacts(int(idOf("Contact_id")), 0);
+        });
     });
-    connect(company, &QAction::triggered, this, [idOf] {
-        TSectionRequest request;
-        request.id = int(idOf("Company_id"));
-        if (IMainWindow* window = MainWindow(); window && request.id > 0)
-            window->OpenSection(QStringLiteral("bCompany"), request);
+    connect(company, &QAction::triggered, this, [this, idOf] {
+        runCommand(this, [idOf] {
+            TSectionRequest request;
+            request.id = int(idOf("Company_id"));
+            if (IMainWindow* window = MainWindow(); window && request.id > 0)
+                window->OpenSection(QStringLiteral("bCompany"), request);
+        });
     });
     AttachGridPopupMenu(m_grid, menu, [contact, company, idOf] {
         contact->setEnabled(idOf("Contact_id") > 0);

@@ -1,6 +1,7 @@
 #include "products/TfmPicture.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/CommandGuard.h"
 #include "core/DataChain.h"
 #include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
@@ -128,12 +129,14 @@ TfmPicture::TfmPicture(QWidget* parent)
     m_cdPicture->setObjectName(QStringLiteral("cdPicture"));
     m_cdPicture->setProvider(m_qrPicture);
 
-    const auto load = [this] { LoadFromFile(); };
+    const auto load = [this] { runCommand(this, [this] { LoadFromFile(); }); };
     const auto clear = [this] {
-        if (m_recordId <= 0 || !CanEdit())
-            return;
-        ClearPicture();
-        SavePicture();
+        runCommand(this, [this] {
+            if (m_recordId <= 0 || !CanEdit())
+                return;
+            ClearPicture();
+            SavePicture();
+        });
     };
     connect(m_btnLoad, &QAbstractButton::clicked, this, load);
     connect(m_pmiLoad, &QAction::triggered, this, load);

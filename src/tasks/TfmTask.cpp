@@ -759,10 +759,12 @@ void TfmTask::buildGoToItems()
         action->setProperty("field", QString::fromLatin1(item.field));
         const auto open = item.open;
         const char* field = item.field;
-        connect(action, &QAction::triggered, this, [open, field] {
-            const ClientDataSet& list = dmTask->cdTask();
-            if (hasRows(list) && idOf(list, field) > 0)
-                open(idOf(list, field));
+        connect(action, &QAction::triggered, this, [this, open, field] {
+            runCommand(this, [open, field] {
+                const ClientDataSet& list = dmTask->cdTask();
+                if (hasRows(list) && idOf(list, field) > 0)
+                    open(idOf(list, field));
+            });
         });
         m_goTo.insert(QString::fromLatin1(item.field), action);
     }
