@@ -37,7 +37,8 @@ QList<QLineEdit*> freeTextBoxes(QWidget& dialog)
         const FieldBinding* binding = FieldBinding::of(box);
         const Field* field = binding ? binding->field() : nullptr;
         if (field && field->dataType() == FieldType::String && box->isVisible() && box->isEnabled()
-            && !box->isReadOnly() && box->inputMask().isEmpty() && TakesAnyText(box) && BoxMaxCharacters(box) >= kLongestText)
+            && !box->isReadOnly() && box->inputMask().isEmpty() && TakesAnyText(box)
+            && BoxMaxCharacters(box) >= kLongestText)
             boxes << box;
     }
     return boxes;
