@@ -8,6 +8,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/bindings/CheckBoxBinding.h"
+#include "platform/data/bindings/LineEditBinding.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QCheckBox>
@@ -59,7 +60,7 @@ void TfrmUserProperty::buildControls()
         auto* edit = new QLineEdit(pnlControls());
         edit->setObjectName(QString::fromLatin1(name));
         edit->setEchoMode(QLineEdit::Password);
-        edit->setMaxLength(kMaxPasswordLength);
+        SetBoxMaxLength(edit, kMaxPasswordLength, BoxLength::Units);
         return edit;
     };
     m_edtPassword = passwordBox("edtPassword");

@@ -78,7 +78,7 @@ TfrmEmailRulesEdit::TfrmEmailRulesEdit(QWidget* parent)
     auto* layout = new QGridLayout(panel);
     m_edtName = new QLineEdit(panel);
     m_edtName->setObjectName(QStringLiteral("edtName"));
-    m_edtName->setMaxLength(255);
+    SetBoxMaxLength(m_edtName, 255);
     m_edtDescription = new QPlainTextEdit(panel);
     m_edtDescription->setObjectName(QStringLiteral("edtDescription"));
     m_edtDescription->setFixedHeight(44);

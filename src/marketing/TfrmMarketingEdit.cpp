@@ -90,7 +90,7 @@ TfrmMarketingEdit::TfrmMarketingEdit(QWidget* parent)
     const auto line = [&](const char* name, const QString& field, int size = 0) {
         auto* e = named(new QLineEdit(panel), name);
         if (size > 0)
-            e->setMaxLength(size);
+            SetBoxMaxLength(e, size);
         new LineEditBinding(e, source, field);
         return e;
     };

@@ -6,6 +6,7 @@
 #include "core/MessageDlg.h"
 #include "core/PasswordKeyring.h"
 #include "core/ServiceRoutines.h"
+#include "platform/data/bindings/LineEditBinding.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/ServerSilentError.h"
 #include "platform/i18n/TranslateText.h"
@@ -82,7 +83,7 @@ void TfrmLogin::buildControls()
     m_password = new QLineEdit(pnlControls());
     m_password->setObjectName(QStringLiteral("edtPassword"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMaxLength(kMaxPasswordLength);
+    SetBoxMaxLength(m_password, kMaxPasswordLength, BoxLength::Units);
     auto* userLabel = new QLabel(TranslateText(QStringLiteral("User:")), pnlControls());
     userLabel->setBuddy(m_user);
     auto* passwordLabel = new QLabel(TranslateText(QStringLiteral("Password:")), pnlControls());

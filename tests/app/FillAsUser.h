@@ -9,6 +9,7 @@
 #include "forms/TfrmEditTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/bindings/LineEditBinding.h"
 #include "support/TypedDates.h"
 
 #include <QAbstractSpinBox>
@@ -90,7 +91,7 @@ inline void fillAsUser(TfrmEditTemplate& dialog)
             // a text line of a text field gets a name with a number in
             // it (a phone number is one); any other (a price) a number
             const bool text = field && (field->dataType() == FieldType::String || field->dataType() == FieldType::Memo)
-                              && !line->validator();
+                              && TakesAnyText(line);
             QTest::keyClicks(line, masked ? QStringLiteral("4951234567")
                                    : text ? QStringLiteral("Walked ") + line->objectName() + QStringLiteral(" 12")
                                           : QStringLiteral("12"));

@@ -15,6 +15,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/bindings/FieldBinding.h"
+#include "platform/data/bindings/LineEditBinding.h"
 #include "support/PopupMenus.h"
 
 #include <QLineEdit>
@@ -36,7 +37,8 @@ QList<QLineEdit*> freeTextBoxes(QWidget& dialog)
         const FieldBinding* binding = FieldBinding::of(box);
         const Field* field = binding ? binding->field() : nullptr;
         if (field && field->dataType() == FieldType::String && box->isVisible() && box->isEnabled()
-            && !box->isReadOnly() && box->inputMask().isEmpty() && !box->validator() && box->maxLength() >= kLongestText)
+            && !box->isReadOnly() && box->inputMask().isEmpty() && TakesAnyText(box)
+            && BoxMaxCharacters(box) >= kLongestText)
             boxes << box;
     }
     return boxes;

@@ -16,6 +16,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/FieldType.h"
 #include "platform/data/bindings/FieldBinding.h"
+#include "platform/data/bindings/LineEditBinding.h"
 #include "support/TypedDates.h"
 
 #include <QAbstractSpinBox>
@@ -43,7 +44,7 @@ QString shownBy(QWidget* box)
         // a number as its value: once left the box shows it in its own form ("42.00")
         bool number = false;
         const double value = QLocale().toDouble(line->text(), &number);
-        return line->validator() && number ? QString::number(value) : line->text();
+        return !TakesAnyText(line) && number ? QString::number(value) : line->text();
     }
     if (auto* memo = qobject_cast<QPlainTextEdit*>(box))
         return memo->toPlainText();
@@ -136,7 +137,7 @@ QString typeInto(QWidget* box, int n)
     if (auto* line = qobject_cast<QLineEdit*>(box)) {
         const FieldBinding* binding = FieldBinding::of(box);
         const Field* field = binding ? binding->field() : nullptr;
-        const bool text = !line->validator()
+        const bool text = TakesAnyText(line)
                           && (!field || field->dataType() == FieldType::String || field->dataType() == FieldType::Memo);
         const QString typed = !line->inputMask().isEmpty() ? QStringLiteral("4951234567")
                               : text                       ? QStringLiteral("Typed%1").arg(n)

@@ -475,7 +475,7 @@ TfrmAddInfoEdit::TfrmAddInfoEdit(TfmAddInfo* AddInfoFrame)
     stack->setContentsMargins(0, 0, 0, 0);
     m_string = new QLineEdit(values);
     m_string->setObjectName(QStringLiteral("edtString"));
-    m_string->setMaxLength(kAddInfoTextSize);
+    SetBoxMaxLength(m_string, kAddInfoTextSize);
     m_int = new QSpinBox(values);
     m_int->setObjectName(QStringLiteral("edtInt"));
     m_int->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());

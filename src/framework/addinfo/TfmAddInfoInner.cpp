@@ -460,7 +460,7 @@ QWidget* TfmAddInfoInner::addEditor(const AddInfoField& field)
     switch (field.fieldDataType) {
     case 1: {
         auto* e = new QLineEdit(m_content);
-        e->setMaxLength(kAddInfoTextSize);
+        SetBoxMaxLength(e, kAddInfoTextSize);
         connect(e, &QLineEdit::textChanged, this, changedOf(e));
         editor = e;
         break;

@@ -104,7 +104,7 @@ QLineEdit* DialogRows::Line(const char* name, const char* label, const QString& 
 {
     auto* edit = named(new QLineEdit(m_dialog->pnlControls()), name);
     if (maxLength > 0)
-        edit->setMaxLength(maxLength);
+        SetBoxMaxLength(edit, maxLength);
     new LineEditBinding(edit, m_dialog->dsMainEdit(), field);
     Row(label, edit);
     return edit;

@@ -61,9 +61,9 @@ void TfrmSectionFilterEdit::buildControls()
     m_cmbSectionID = new QComboBox(pnlControls());
     m_cmbSectionID->setObjectName(QStringLiteral("cmbSectionID"));
     m_edCode = line("edCode");
-    m_edCode->setMaxLength(kCodeSize);
+    SetBoxMaxLength(m_edCode, kCodeSize);
     m_edDisplayName = line("edDisplayName");
-    m_edDisplayName->setMaxLength(kDisplayNameSize);
+    SetBoxMaxLength(m_edDisplayName, kDisplayNameSize);
     m_cmbSystemType = new QComboBox(pnlControls());
     m_cmbSystemType->setObjectName(QStringLiteral("cmbSystemType"));
     auto* dictionaries = new RefillingComboBox(pnlControls());
@@ -85,9 +85,9 @@ void TfrmSectionFilterEdit::buildControls()
     m_btnDictionary->setFixedWidth(m_btnDictionary->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
     m_btnDictionary->setAutoDefault(false);
     m_edKeyFieldName = line("edKeyFieldName");
-    m_edKeyFieldName->setMaxLength(kFieldNameSize);
+    SetBoxMaxLength(m_edKeyFieldName, kFieldNameSize);
     m_edDisplayFieldName = line("edDisplayFieldName");
-    m_edDisplayFieldName->setMaxLength(kFieldNameSize);
+    SetBoxMaxLength(m_edDisplayFieldName, kFieldNameSize);
     m_mmoFilterString = new QPlainTextEdit(pnlControls());
     m_mmoFilterString->setObjectName(QStringLiteral("mmoFilterString"));
     m_mmoCustomLookupSQL = new QPlainTextEdit(pnlControls());

@@ -22,7 +22,7 @@ TfrmSectionGroupEdit::TfrmSectionGroupEdit(QWidget* parent)
     auto* form = new QFormLayout(pnlControls());
     m_edtName = new QLineEdit(pnlControls());
     m_edtName->setObjectName(QStringLiteral("edtName"));
-    m_edtName->setMaxLength(100);
+    SetBoxMaxLength(m_edtName, 100);
     m_edtDescription = new QPlainTextEdit(pnlControls());
     m_edtDescription->setObjectName(QStringLiteral("edtDescription"));
     m_chPrivate = new QCheckBox(TranslateText(QStringLiteral("ePrivateGroup")), pnlControls());

@@ -14,6 +14,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/LookupReread.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/bindings/LineEditBinding.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
 #include "core/registry/SyncFolderRegistry.h"
@@ -272,7 +273,7 @@ void TfrmOptions::buildPages()
         cbGlobalAutoCalcSale = check("cbGlobalAutoCalcSale", "AutoCalcSum", false);
         edtTempPath = new QLineEdit;
         edtTempPath->setObjectName(QStringLiteral("edtTempPath"));
-        edtTempPath->setMaxLength(kMaxTempPathLength);
+        SetBoxMaxLength(edtTempPath, kMaxTempPathLength, BoxLength::Units);
         edtTempPath->setText(defaultTempPath());
         btnTempPath = browseButton("btnTempPath");
         connect(btnTempPath, &QToolButton::clicked, this, &TfrmOptions::btnTempPathClick);

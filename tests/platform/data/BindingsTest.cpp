@@ -17,6 +17,7 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QApplication>
 #include <QDateEdit>
@@ -78,7 +79,7 @@ TEST(Bindings, EditorsShowTheCurrentRowAndFollowTheCursor)
     QComboBox company;
     new LookupComboBoxBinding(&company, &fx.source, "Company_id", &fx.companies, "id", "Name");
     EXPECT_EQ(name.text(), "C1");
-    EXPECT_EQ(name.maxLength(), 10);
+    EXPECT_EQ(BoxMaxCharacters(&name), 10); // as the column counts characters
     EXPECT_EQ(age.value(), 21);
     EXPECT_EQ(company.currentText(), "Company 1");
     EXPECT_EQ(name.property("dataField").toString(), "Name");
@@ -163,6 +164,47 @@ TEST(Bindings, AStoredTextLongerThanItsFieldIsShownWholeAndKeptWholeByAnEdit)
     name.selectAll();
     QTest::keyClicks(&name, "Twelve chars");
     EXPECT_EQ(fx.contacts.fieldByName("Name").asString(), "Twelve cha");
+}
+
+TEST(Bindings, ABoxAtItsLimitTakesWholeCharactersCountedAsTheColumnCountsThem)
+{
+    const QString e = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two units
+    struct Case
+    {
+        const char* what;
+        QString stored;
+        int cursor; // -1: at the end
+        QString typed; // one key
+        QString pasted;
+        QString held;
+    };
+    const Case cases[] = {
+        {"a key with one character left", "123456789", -1, e, {}, "123456789" + e},
+        {"a key past the limit", "123456789" + e, -1, e, {}, "123456789" + e},
+        {"a key at the start of a full box", "123456789" + e, 0, e, {}, "123456789" + e},
+        {"a paste cut before the pair it would split", "12345678", -1, {}, e + e + e, "12345678" + e + e},
+        {"a paste cut where the cursor stands", "12345678", 4, {}, e + "ab", "1234" + e + "a5678"},
+        {"a key into nine pairs", QString(e).repeated(9), -1, "z", {}, QString(e).repeated(9) + "z"},
+        {"a key into a longer stored text", QString(e).repeated(12), -1, e, {}, QString(e).repeated(12)},
+    };
+    for (const Case& c : cases) {
+        Fixture fx;
+        fx.contacts.edit();
+        fx.contacts.fieldByName("Name").setAsString(c.stored);
+        QLineEdit name;
+        new LineEditBinding(&name, &fx.source, "Name");
+        ASSERT_EQ(name.text(), c.stored) << c.what;
+        name.setFocus();
+        name.setCursorPosition(c.cursor < 0 ? int(c.stored.size()) : c.cursor);
+        if (!c.typed.isEmpty()) {
+            QTest::sendKeyEvent(QTest::Click, &name, Qt::Key_unknown, c.typed, Qt::NoModifier);
+        } else {
+            QApplication::clipboard()->setText(c.pasted);
+            QTest::keySequence(&name, QKeySequence::Paste);
+        }
+        EXPECT_EQ(name.text(), c.held) << c.what;
+        EXPECT_EQ(fx.contacts.fieldByName("Name").asString(), c.held) << c.what;
+    }
 }
 
 TEST(Bindings, EveryEditorKindWritesItsType)
