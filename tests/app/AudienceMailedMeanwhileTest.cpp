@@ -94,6 +94,25 @@ protected:
             all << sent.value(0).toString();
         return all;
     }
+
+    // Clicks the section's send link (no composer, a template chosen): Boris,
+    // gone meanwhile, is told in `goneText` alone, and one message goes to
+    // Anna's address as stored now.
+    void sendsToAnnaAlone(QWidget& section, const char* link, const ModalDriver& driver, const int& templates,
+                          const char* goneText)
+    {
+        noComposerButATemplate(section);
+        auto* send = section.findChild<QWidget*>(QString::fromLatin1(link));
+        ASSERT_NE(send, nullptr);
+        const qsizetype said = driver.messages.size();
+        QTest::mouseClick(send, Qt::LeftButton);
+        EXPECT_EQ(templates, 1);
+        const QStringList told = driver.messages.mid(said);
+        EXPECT_EQ(told, QStringList{TranslateText(QString::fromLatin1(goneText), QStringLiteral("Boris"))});
+        const QStringList sent = recipients();
+        ASSERT_EQ(sent.size(), 1) << sent.join(u'|').toStdString();
+        EXPECT_TRUE(sent.first().contains(QLatin1String("anna@new.example"))) << sent.first().toStdString();
+    }
 };
 
 TEST_P(AudienceMailedMeanwhile, TheMessagesGoToTheMembersAsStoredOnceTheTemplateIsChosen)
@@ -120,18 +139,7 @@ TEST_P(AudienceMailedMeanwhile, TheMessagesGoToTheMembersAsStoredOnceTheTemplate
     auto* campaigns = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
     ASSERT_NE(campaigns, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clickListRow(campaigns, QStringLiteral("Spring fair")); }));
-    noComposerButATemplate(*campaigns);
-    auto* sendAll = campaigns->findChild<QWidget*>(QStringLiteral("lblSendToAllGroup"));
-    ASSERT_NE(sendAll, nullptr);
-    const qsizetype said = driver.messages.size();
-    QTest::mouseClick(sendAll, Qt::LeftButton);
-    EXPECT_EQ(templates, 1);
-    const QStringList told = driver.messages.mid(said);
-    const QString gone = TranslateText(QStringLiteral("msgAudienceMembersDeletedMeanwhile"), QStringLiteral("Boris"));
-    EXPECT_EQ(told, QStringList{gone});
-    const QStringList sent = recipients();
-    ASSERT_EQ(sent.size(), 1) << sent.join(u'|').toStdString();
-    EXPECT_TRUE(sent.first().contains(QLatin1String("anna@new.example"))) << sent.first().toStdString();
+    sendsToAnnaAlone(*campaigns, "lblSendToAllGroup", driver, templates, "msgAudienceMembersDeletedMeanwhile");
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
@@ -165,18 +173,7 @@ TEST_P(AudienceMailedMeanwhile, ChosenContactsAreMailedAsStoredOnceTheTemplateIs
     const QModelIndex boris = cellAnywhere(*view, QStringLiteral("Boris"));
     ASSERT_TRUE(boris.isValid());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, view->visualRect(boris).center());
-    noComposerButATemplate(*contacts);
-    auto* send = contacts->findChild<QWidget*>(QStringLiteral("lblSendEmail"));
-    ASSERT_NE(send, nullptr);
-    const qsizetype said = driver.messages.size();
-    QTest::mouseClick(send, Qt::LeftButton);
-    EXPECT_EQ(templates, 1);
-    const QStringList told = driver.messages.mid(said);
-    const QString gone = TranslateText(QStringLiteral("msgMailContactsDeletedMeanwhile"), QStringLiteral("Boris"));
-    EXPECT_EQ(told, QStringList{gone});
-    const QStringList sent = recipients();
-    ASSERT_EQ(sent.size(), 1) << sent.join(u'|').toStdString();
-    EXPECT_TRUE(sent.first().contains(QLatin1String("anna@new.example"))) << sent.first().toStdString();
+    sendsToAnnaAlone(*contacts, "lblSendEmail", driver, templates, "msgMailContactsDeletedMeanwhile");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !cellAnywhere(*view, QStringLiteral("Boris")).isValid(); }))
         << "the list still shows the deleted contact";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
