@@ -67,22 +67,33 @@ QHash<QString, CopiedVersion>& copiedVersions()
     return versions;
 }
 
-// A device that only takes the digest of what is written to it.
+// A device that takes the digest of what is written to it, and passes it on
+// to `next` where there is one (a copy digested as it is written, not read
+// back for it).
 class DigestSink : public QIODevice
 {
 public:
-    DigestSink() { open(QIODevice::WriteOnly); }
+    explicit DigestSink(QIODevice* next = nullptr)
+        : m_next(next)
+    {
+        open(QIODevice::WriteOnly);
+    }
     QByteArray result() const { return m_hash.result(); }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
+        if (m_next && m_next->write(data, size) != size) {
+            setErrorString(m_next->errorString());
+            return -1;
+        }
         m_hash.addData(QByteArrayView(data, size));
         return size;
     }
 
 private:
+    QIODevice* m_next; // not owned
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
 };
 
@@ -435,13 +446,14 @@ QString FileStore::writeTemporaryCopy(qint64 id)
         ::close(fd);
         throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), path));
     }
-    readContent(id, out); // on any failure the folder goes with `folder`
+    DigestSink copy(&out);
+    readContent(id, copy); // on any failure the folder goes with `folder`
     out.close();
     if (out.error() != QFileDevice::NoError)
         throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), path));
     folder.setAutoRemove(false); // kept while the store lives: the desktop program has it open
     copiedVersions().insert(QFileInfo(path).absoluteFilePath(),
-                            {stored->modifiedAt, stored->modifierId, fileDigest(path)});
+                            {stored->modifiedAt, stored->modifierId, copy.result()});
     return path;
 }
 
